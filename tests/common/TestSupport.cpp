@@ -1,0 +1,62 @@
+#include "TestSupport.h"
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QThread>
+
+namespace testsupport {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!cond()) {
+        if (deadline.hasExpired())
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString buildDir() { return qEnvironmentVariable("TARNWICK_BUILD_DIR"); }
+QString sourceDir() { return qEnvironmentVariable("TARNWICK_SOURCE_DIR"); }
+
+MailServers mailServers()
+{
+    MailServers m;
+    const QString state = qEnvironmentVariable("TARNWICK_MAILSERVERS");
+    if (state.isEmpty() || !QFileInfo::exists(state))
+        return m;
+    QSettings s(state, QSettings::IniFormat);
+    m.host = s.value("host").toString();
+    m.smtpPort = s.value("smtp_port").toInt();
+    m.pop3Port = s.value("pop3_port").toInt();
+    m.user = s.value("user").toString();
+    m.password = s.value("password").toString();
+    m.caFile = s.value("ca_file").toString();
+    m.maildir = s.value("maildir").toString();
+    m.controlUrl = s.value("control").toString();
+    m.available = m.smtpPort > 0 && m.pop3Port > 0;
+    return m;
+}
+
+} // namespace testsupport

@@ -1,0 +1,33 @@
+// Small helpers shared by the tests.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace testsupport {
+
+// Reads a whole file as bytes (empty when missing).
+QByteArray readFile(const QString& path);
+// Writes bytes to a file, creating missing folders.
+void writeFile(const QString& path, const QByteArray& bytes);
+// Runs the Qt event loop until cond() is true or timeoutMs passes; returns cond().
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Folder of the built programs (Pelvor, Quendal, PelvorSetup) and of the source tree.
+QString buildDir();
+QString sourceDir();
+
+// The local test mail servers started by scripts/mailservers (state file named by TARNWICK_MAILSERVERS).
+struct MailServers {
+    bool available = false;
+    QString host;           // always 127.0.0.1
+    int smtpPort = 0;
+    int pop3Port = 0;
+    QString user;           // e-mail address, also the POP3 account name
+    QString password;
+    QString caFile;         // the test CA that signed the servers' certificate
+    QString maildir;        // the Maildir the SMTP server delivers into and dovecot serves
+    QString controlUrl;     // not used by every test
+};
+MailServers mailServers();
+
+} // namespace testsupport
