@@ -8,6 +8,11 @@
 
 namespace {
 
+EIniFileException writeError(const QString& fileName)
+{
+    return EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
+}
+
 // White space as the profile rules see it: every character up to the space.
 QString trimProfile(const QString& s)
 {
@@ -81,10 +86,10 @@ IniDocument IniDocument::load(const QString& fileName, bool forWrite)
     if (file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError && forWrite)
-            throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
+            throw writeError(fileName);
     } else if (forWrite && file.exists()) {
         // Writing without having read would throw away every other line of the file.
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw writeError(fileName);
     }
 
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -245,22 +250,23 @@ QByteArray IniDocument::bytes() const
 }
 
 // The new content goes to a temporary file in the same folder that replaces the file only
-// once it is complete and flushed, so a reader never sees half a file.
+// once it is complete and synced (QSaveFile's commit), so a reader never sees half a file.
 void saveDocument(const QString& fileName, const IniDocument& doc)
 {
     const bool existed = QFileInfo::exists(fileName);
+    const QByteArray bytes = doc.bytes();
     QSaveFile file(fileName);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok && !existed)
         ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (ok)
-        ok = file.write(doc.bytes()) == doc.bytes().size();
+        ok = file.write(bytes) == bytes.size();
     if (ok)
         ok = file.commit();
     else
         file.cancelWriting();
     if (!ok)
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw writeError(fileName);
 }
 
 } // namespace
