@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 #include <unistd.h>
@@ -102,10 +104,15 @@ struct TMessageWindow::Impl {
                                  .arg(++counter)
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QString path = dir + QLatin1Char('/') + name;
-        QFile::remove(path); // a stale file of an earlier process with this pid
-        broadcast.fd = ListenOn(PathAddress(path));
-        if (broadcast.fd < 0) {
+        // Bound under a name broadcasters skip and renamed once it listens: a broadcaster that
+        // met the socket between bind and listen would be refused and remove it.
+        const QString unready = path + QStringLiteral(".new");
+        QFile::remove(unready); // a leftover of an earlier process with this pid
+        broadcast.fd = ListenOn(PathAddress(unready));
+        if (broadcast.fd < 0 || ::rename(unready.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0) {
             qWarning("Cannot listen for broadcast messages on %s: %s", qPrintable(path), strerror(errno));
+            QFile::remove(unready);
+            Close(broadcast);
             return;
         }
         broadcastPath = path;
@@ -194,7 +201,7 @@ TMessageWindow::~TMessageWindow() = default;
 
 bool TMessageWindow::Listen()
 {
-    if (d->broadcast.fd < 0 && d->broadcastPath.isEmpty())
+    if (d->broadcast.fd < 0)
         d->ListenBroadcast();
     return IsListening() || d->ListenNamed();
 }

@@ -91,3 +91,16 @@ TEST(NamedMutex, ProgramsStartedByTheHolderDoNotKeepTheLock)
     mutex.reset(); // the holder ends without releasing, as a process that quits does
     EXPECT_TRUE(TNamedMutex(name).TryAcquire());
 }
+
+TEST(NamedMutex, OfProcessesRacingForItExactlyOneWins)
+{
+    const QString name = UniqueName("single-instance");
+    std::vector<std::unique_ptr<THelper>> racers;
+    for (int i = 0; i < 6; ++i)
+        racers.push_back(std::make_unique<THelper>(QStringList { QStringLiteral("lock"), name }));
+    QStringList answers;
+    for (auto& r : racers)
+        answers << r->ReadLine();
+    EXPECT_EQ(answers.count(QStringLiteral("locked")), 1) << qPrintable(answers.join(QLatin1Char(',')));
+    EXPECT_EQ(answers.count(QStringLiteral("busy")), 5) << qPrintable(answers.join(QLatin1Char(',')));
+}

@@ -2,6 +2,7 @@
 #include "uMessageBus.h"
 #include "uSysUtils.h"
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace platform;
 using bustest::UniqueName;
@@ -72,4 +73,19 @@ TEST(RegisterWindowMessage, FailsWhenNoIdIsLeftOrTheNameIsEmpty)
     EXPECT_THROW(RegisterWindowMessage(UniqueName("one too many")), Exception);
     EXPECT_THROW(RegisterWindowMessage(QString()), Exception);
     testsupport::writeFile(table, saved);
+}
+
+TEST(RegisterWindowMessage, ProcessesRegisteringAtTheSameTimeAgree)
+{
+    const QString a = UniqueName("Olvane Quendal System Close");
+    const QString b = UniqueName("Olvane Quendal Release Resource");
+    std::vector<std::unique_ptr<bustest::THelper>> helpers;
+    for (int i = 0; i < 8; ++i)
+        helpers.push_back(std::make_unique<bustest::THelper>(QStringList { QStringLiteral("register"), i % 2 ? a : b.toUpper() }));
+    QStringList ids;
+    for (auto& h : helpers)
+        ids << h->ReadLine();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ids[i], QString::number(RegisterWindowMessage(i % 2 ? a : b))) << i;
+    EXPECT_NE(ids[0], ids[1]);
 }
