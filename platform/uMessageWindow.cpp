@@ -16,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
