@@ -229,11 +229,13 @@ void IniDocument::addKey(int header, const QString& key, const QString& value)
 
 void IniDocument::addSection(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray header = encode(QLatin1Char('[') + section + QLatin1Char(']'));
-    const QByteArray content = encode(key + QLatin1Char('=') + value);
+    // Both lines in one encoding step: a key or value that turns a Latin-1 file into UTF-8 must
+    // not leave a header behind that was already encoded as Latin-1.
+    const QByteArray both = encode(QLatin1Char('[') + section + QStringLiteral("]\n") + key + QLatin1Char('=') + value);
+    const qsizetype lf = both.indexOf('\n'); // names and values hold no line break
     terminate(int(FLines.size()) - 1);
-    FLines.append(makeLine(header, FEol));
-    FLines.append(makeLine(content, FEol));
+    FLines.append(makeLine(both.left(lf), FEol));
+    FLines.append(makeLine(both.mid(lf + 1), FEol));
 }
 
 void IniDocument::removeLines(int from, int to)

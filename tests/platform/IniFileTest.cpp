@@ -235,6 +235,13 @@ TEST_F(IniFileTest, WritesUtf8AndKeepsALatin1FileReadable)
     EXPECT_EQ(readFile(path()), QByteArray("[s]\nold=Gr\xC3\xBC\xC3\x9F" "e\nk=\xE2\x82\xAC\n"));
     EXPECT_EQ(ini.ReadString("s", "old", ""), QStringLiteral("Grüße"));
     EXPECT_EQ(ini.ReadString("s", "k", ""), QStringLiteral("€"));
+
+    // A new section whose name fits Latin-1 and whose value does not: the whole file, the new
+    // header included, ends up in UTF-8.
+    writeFile(path(), "[s]\nold=\xE9\n");
+    ini.WriteString(QStringLiteral("Café"), "k", QStringLiteral("€"));
+    EXPECT_EQ(readFile(path()), QByteArray("[s]\nold=\xC3\xA9\n[Caf\xC3\xA9]\nk=\xE2\x82\xAC\n"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Café"), "k", ""), QStringLiteral("€"));
 }
 
 TEST_F(IniFileTest, ListsAndRemovesSectionsAndKeys)
