@@ -29,19 +29,39 @@ inline bool IsWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// The buffer routines count in 32 bits. A string beyond that range (an attachment of some
+// gigabytes) goes through them in pieces of whole groups, so that no count wraps around: a
+// wrapped count would size the result too small for what is written into it.
+constexpr qsizetype EncodePiece = qsizetype(3) << 28; // bytes, whole groups of 3
+constexpr qsizetype DecodePiece = qsizetype(4) << 28; // characters, whole groups of 4
+
 QByteArray EncodeBase64Text(const QByteArray& bytes)
 {
-    QByteArray text(static_cast<qsizetype>(EncodedLength(static_cast<quint32>(bytes.size()))), Qt::Uninitialized);
-    EncodeBase64Buffer(bytes.constData(), static_cast<quint32>(bytes.size()), text.data());
+    const qsizetype size = bytes.size();
+    QByteArray text(size / 3 * 4 + (size % 3 != 0 ? 4 : 0), Qt::Uninitialized);
+    for (qsizetype done = 0; done < size; done += EncodePiece) {
+        const qsizetype n = qMin(EncodePiece, size - done);
+        EncodeBase64Buffer(bytes.constData() + done, static_cast<quint32>(n), text.data() + done / 3 * 4);
+    }
     return text;
 }
 
 QByteArray DecodeBase64Text(const QByteArray& text)
 {
-    const quint32 n = static_cast<quint32>(text.size());
-    QByteArray bytes(static_cast<qsizetype>(DecodedLength(text.constData(), n)), '.');
-    if (!DecodeBase64Buffer(text.constData(), n, bytes.data()))
-        bytes.clear();
+    const qsizetype n = text.size();
+    if (n == 0 || n % 4 != 0)
+        return {};
+    // DecodedLength's rule, over the whole text.
+    const qsizetype size = n / 4 * 3 - (text[n - 2] == PadChar ? 2 : text[n - 1] == PadChar ? 1 : 0);
+    QByteArray bytes(size, '.');
+    for (qsizetype done = 0; done < n; done += DecodePiece) {
+        const qsizetype piece = qMin(DecodePiece, n - done);
+        const char* in = text.constData() + done;
+        // "=" belongs to the last group of the text only: an earlier piece must decode whole.
+        const bool padded = in[piece - 1] == PadChar || in[piece - 2] == PadChar;
+        if ((padded && done + piece < n) || !DecodeBase64Buffer(in, static_cast<quint32>(piece), bytes.data() + done / 4 * 3))
+            return {};
+    }
     return bytes;
 }
 
@@ -161,9 +181,9 @@ bool TryDecodeBase64(const QByteArray& text, QByteArray& bytes)
 {
     QByteArray compact = text;
     RemoveBase64WhiteSpace(compact);
-    const quint32 n = static_cast<quint32>(compact.size());
-    QByteArray result(static_cast<qsizetype>(DecodedLength(compact.constData(), n)), Qt::Uninitialized);
-    if (!DecodeBase64Buffer(compact.constData(), n, result.data()))
+    QByteArray result = DecodeBase64Text(compact);
+    // Text that is Base64 and not empty always gives at least one byte.
+    if (result.isEmpty() && !compact.isEmpty())
         return false;
     bytes = std::move(result);
     return true;
