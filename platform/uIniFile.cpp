@@ -1,10 +1,12 @@
 #include "uIniFile.h"
+#include "uMessageBus.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QVector>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -271,6 +273,25 @@ void saveDocument(const QString& fileName, const IniDocument& doc)
         throw writeError(fileName);
 }
 
+// Every change reads the whole file and replaces it, so two changes that overlap (the settings
+// form of one program saving while another program saves) would lose the key of the first.
+// Writers of one file therefore take turns, between threads and processes of the user alike,
+// through a named lock on the file's path. Without a usable runtime folder the change goes
+// ahead unguarded rather than fail.
+void changeDocument(const QString& fileName, const std::function<bool(IniDocument&)>& change)
+{
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    platform::TNamedMutex turn(QStringLiteral("ini:") + (canonical.isEmpty() ? info.absoluteFilePath() : canonical));
+    try {
+        turn.Acquire();
+    } catch (const EInOutError&) {
+    }
+    IniDocument doc = IniDocument::load(fileName, true);
+    if (change(doc))
+        saveDocument(fileName, doc);
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString& fileName)
@@ -307,18 +328,19 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     const QString s = oneLine(section), k = oneLine(key), v = oneLine(value);
-    IniDocument doc = IniDocument::load(FFileName, true);
-    const int header = doc.findSection(s);
-    if (header < 0) {
-        doc.addSection(s, k, v);
-    } else {
-        const int line = doc.findKey(header, k);
-        if (line < 0)
-            doc.addKey(header, k, v);
-        else
-            doc.setValue(line, v);
-    }
-    saveDocument(FFileName, doc);
+    changeDocument(FFileName, [&](IniDocument& doc) {
+        const int header = doc.findSection(s);
+        if (header < 0) {
+            doc.addSection(s, k, v);
+        } else {
+            const int line = doc.findKey(header, k);
+            if (line < 0)
+                doc.addKey(header, k, v);
+            else
+                doc.setValue(line, v);
+        }
+        return true;
+    });
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -369,28 +391,26 @@ QStringList TIniFile::ReadSection(const QString& section) const
 
 void TIniFile::EraseSection(const QString& section)
 {
-    IniDocument doc = IniDocument::load(FFileName, true);
-    bool changed = false;
-    // Every section of that name goes, so that a later duplicate does not come to light.
-    for (int header = doc.findSection(section); header >= 0; header = doc.findSection(section)) {
-        doc.removeLines(header, doc.sectionEnd(header));
-        changed = true;
-    }
-    if (changed)
-        saveDocument(FFileName, doc);
+    changeDocument(FFileName, [&](IniDocument& doc) {
+        bool changed = false;
+        // Every section of that name goes, so that a later duplicate does not come to light.
+        for (int header = doc.findSection(section); header >= 0; header = doc.findSection(section)) {
+            doc.removeLines(header, doc.sectionEnd(header));
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    IniDocument doc = IniDocument::load(FFileName, true);
-    const int header = doc.findSection(section);
-    if (header < 0)
-        return;
-    bool changed = false;
-    for (int line = doc.findKey(header, key); line >= 0; line = doc.findKey(header, key)) {
-        doc.removeLines(line, line + 1);
-        changed = true;
-    }
-    if (changed)
-        saveDocument(FFileName, doc);
+    changeDocument(FFileName, [&](IniDocument& doc) {
+        const int header = doc.findSection(section);
+        bool changed = false;
+        for (int line = header < 0 ? -1 : doc.findKey(header, key); line >= 0; line = doc.findKey(header, key)) {
+            doc.removeLines(line, line + 1);
+            changed = true;
+        }
+        return changed;
+    });
 }

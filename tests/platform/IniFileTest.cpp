@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -261,4 +263,27 @@ TEST_F(IniFileTest, ListsAndRemovesSectionsAndKeys)
     ini.DeleteKey("missing", "x");
     ini.EraseSection("missing");
     EXPECT_EQ(readFile(path()), QByteArray("[two]\nc=4\n"));
+}
+
+TEST_F(IniFileTest, OverlappingWritersOfDifferentKeysLoseNothing)
+{
+    // Each write reads the file and replaces it whole; writers that did not take turns would
+    // overwrite each other's new keys. Two handles on one file (as two programs hold), four threads.
+    constexpr int Writers = 4, Keys = 40;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Writers; ++w)
+        threads.emplace_back([this, w] {
+            TIniFile ini(path());
+            for (int k = 0; k < Keys; ++k)
+                ini.WriteInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), k);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const TIniFile ini(path());
+    int missing = 0;
+    for (int w = 0; w < Writers; ++w)
+        for (int k = 0; k < Keys; ++k)
+            missing += ini.ReadInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), -1) == k ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "test.ini" }));
 }
