@@ -280,9 +280,14 @@ void saveDocument(const QString& fileName, const IniDocument& doc)
 // ahead unguarded rather than fail.
 void changeDocument(const QString& fileName, const std::function<bool(IniDocument&)>& change)
 {
+    // The same name for every spelling of the path, also before the file exists.
     const QFileInfo info(fileName);
-    const QString canonical = info.canonicalFilePath();
-    platform::TNamedMutex turn(QStringLiteral("ini:") + (canonical.isEmpty() ? info.absoluteFilePath() : canonical));
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        canonical = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+    }
+    platform::TNamedMutex turn(QStringLiteral("ini:") + canonical);
     try {
         turn.Acquire();
     } catch (const EInOutError&) {

@@ -268,22 +268,27 @@ TEST_F(IniFileTest, ListsAndRemovesSectionsAndKeys)
 TEST_F(IniFileTest, OverlappingWritersOfDifferentKeysLoseNothing)
 {
     // Each write reads the file and replaces it whole; writers that did not take turns would
-    // overwrite each other's new keys. Two handles on one file (as two programs hold), four threads.
+    // overwrite each other's new keys. Four threads, each with its own handle and its own
+    // spelling of the path (as separate programs may name the file), the file not there yet.
+    QDir(dir.path()).mkdir("real");
+    ASSERT_TRUE(QFile::link(path("real"), path("link")));
+    const QStringList spellings = { path("real/test.ini"), path("real/./test.ini"), path("link/test.ini"),
+        QDir::current().relativeFilePath(path("link/test.ini")) };
     constexpr int Writers = 4, Keys = 40;
     std::vector<std::thread> threads;
     for (int w = 0; w < Writers; ++w)
-        threads.emplace_back([this, w] {
-            TIniFile ini(path());
+        threads.emplace_back([&spellings, w] {
+            TIniFile ini(spellings[w]);
             for (int k = 0; k < Keys; ++k)
                 ini.WriteInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), k);
         });
     for (std::thread& t : threads)
         t.join();
-    const TIniFile ini(path());
+    const TIniFile ini(path("real/test.ini"));
     int missing = 0;
     for (int w = 0; w < Writers; ++w)
         for (int k = 0; k < Keys; ++k)
             missing += ini.ReadInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), -1) == k ? 0 : 1;
     EXPECT_EQ(missing, 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "test.ini" }));
+    EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList({ "test.ini" }));
 }
