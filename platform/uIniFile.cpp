@@ -278,6 +278,8 @@ void saveDocument(const QString& fileName, const IniDocument& doc)
 // Writers of one file therefore take turns, between threads and processes of the user alike,
 // through a named lock on the file's path. Without a usable runtime folder the change goes
 // ahead unguarded rather than fail.
+constexpr int WriteTurnWaitMs = 5000;
+
 void changeDocument(const QString& fileName, const std::function<bool(IniDocument&)>& change)
 {
     // The same name for every spelling of the path, also before the file exists.
@@ -289,7 +291,9 @@ void changeDocument(const QString& fileName, const std::function<bool(IniDocumen
     }
     platform::TNamedMutex turn(QStringLiteral("ini:") + canonical);
     try {
-        turn.Acquire();
+        // A holder that hangs (a stopped process) must not freeze every other writer: after
+        // a while the change goes ahead unguarded.
+        turn.Acquire(WriteTurnWaitMs);
     } catch (const EInOutError&) {
     }
     IniDocument doc = IniDocument::load(fileName, true);

@@ -1,7 +1,9 @@
 #include "platform/uIniFile.h"
+#include "platform/uMessageBus.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -291,4 +293,14 @@ TEST_F(IniFileTest, OverlappingWritersOfDifferentKeysLoseNothing)
             missing += ini.ReadInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), -1) == k ? 0 : 1;
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList({ "test.ini" }));
+}
+
+TEST_F(IniFileTest, AWriterThatHangsHoldingTheTurnDelaysOthersButDoesNotStopThem)
+{
+    writeFile(path(), "[s]\nk=1\n");
+    // The turn as a writer of this file holds it (a stopped process, say).
+    platform::TNamedMutex holder(QStringLiteral("ini:") + QFileInfo(path()).canonicalFilePath());
+    ASSERT_TRUE(holder.TryAcquire());
+    TIniFile(path()).WriteString("s", "k", "2");
+    EXPECT_EQ(readFile(path()), QByteArray("[s]\nk=2\n"));
 }
