@@ -8,6 +8,7 @@ Binds a free port chosen by the kernel and writes it to STATE_DIR/smtp.port once
 """
 import asyncio
 import json
+import logging
 import os
 import re
 import signal
@@ -118,6 +119,8 @@ class MaildirDelivery:
 
 def main():
     state_dir, password, uid, gid = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    # stderr goes to STATE_DIR/smtp.log: one line per session step helps when a test fails.
+    logging.basicConfig(level=logging.INFO, format="%(asctime)s %(levelname)s %(message)s")
     handler = MaildirDelivery(state_dir, password, uid, gid)
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     tls.load_cert_chain(os.path.join(state_dir, "server.crt"), os.path.join(state_dir, "server.key"))
