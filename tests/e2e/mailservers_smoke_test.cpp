@@ -267,7 +267,8 @@ TEST_F(MailServersSmoke, DropSenderClosesTheSessionAfterItsMessages)
     {
         Client smtp(servers, address);
         EXPECT_EQ(smtp.send(sender, {address}, "Subject: one\r\n\r\n1\r\n"), CURLE_OK) << qPrintable(smtp.error());
-        EXPECT_NE(smtp.send(sender, {address}, "Subject: two\r\n\r\n2\r\n"), CURLE_OK);
+        EXPECT_EQ(smtp.send(sender, {address}, "Subject: two\r\n\r\n2\r\n"), CURLE_RECV_ERROR)
+            << "the server closes the connection instead of answering MAIL";
     }
     EXPECT_EQ(envelopesTo(servers, address).size(), 1);
 
