@@ -21,7 +21,7 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 # The characters dovecot accepts in a user name; a recipient outside them has no mailbox.
 MAILBOX_NAME = re.compile(r"^[a-z0-9_-][a-z0-9._@-]*$")
-DROP_SENDER = re.compile(r"^drop-after-(\d+)(?:[.@]|$)")
+DROP_SENDER = re.compile(r"^drop-after-(\d+)(?:@|$)")
 
 
 def mailbox_name(address):
