@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,6 +93,7 @@ TfrmPelvorSetup::TfrmPelvorSetup(QWidget* parent)
     FOption->ReadSettings();
     FillControls();
     UpdateButtons();
+    ShowReadWarnings();
 }
 
 TfrmPelvorSetup::~TfrmPelvorSetup() = default;
@@ -327,16 +329,19 @@ QLineEdit* TfrmPelvorSetup::NewIntegerEdit(const QString& name, int maxLength)
 }
 
 // Any edit, toggle or page change updates the buttons at once, so their enabling always shows
-// whether the active page differs from the stored settings.
+// whether the active page differs from the stored settings. The connections end with
+// FChangeWatch, before the controls are torn down, so no signal of a dying control reaches the
+// form.
 void TfrmPelvorSetup::ConnectChangeSignals()
 {
+    const auto update = [this] { UpdateButtons(); };
     for (QLineEdit* edit : findChildren<QLineEdit*>())
-        connect(edit, &QLineEdit::textChanged, this, &TfrmPelvorSetup::UpdateButtons);
+        connect(edit, &QLineEdit::textChanged, &FChangeWatch, update);
     for (QCheckBox* box : findChildren<QCheckBox*>())
-        connect(box, &QCheckBox::toggled, this, &TfrmPelvorSetup::UpdateButtons);
+        connect(box, &QCheckBox::toggled, &FChangeWatch, update);
     for (TRadioGroup* group : { rgDispMode, rgReplyOption })
-        connect(group, &TRadioGroup::ItemIndexChanged, this, &TfrmPelvorSetup::UpdateButtons);
-    connect(pgcSettings, &QTabWidget::currentChanged, this, [this](int index) {
+        connect(group, &TRadioGroup::ItemIndexChanged, &FChangeWatch, update);
+    connect(pgcSettings, &QTabWidget::currentChanged, &FChangeWatch, [this](int index) {
         const int leaving = FActivePage;
         FActivePage = index;
         pgcSettingsChanging(leaving);
@@ -605,6 +610,18 @@ void TfrmPelvorSetup::BrowseDir(QLineEdit* edit)
 void TfrmPelvorSetup::NotifyProcessor()
 {
     PostToProcessorWindow(WM_REFRESHSETTING);
+}
+
+// What the settings could not take as stored (a damaged password) is told once the window runs,
+// so that the user knows to enter it anew.
+void TfrmPelvorSetup::ShowReadWarnings()
+{
+    const QStringList warnings = FOption->Warnings();
+    if (warnings.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, warnings] {
+        FMessageBox(this, QMessageBox::Warning, warnings.join(QLatin1Char('\n')), QMessageBox::Ok);
+    });
 }
 
 void TfrmPelvorSetup::ShowError(const QString& message)

@@ -21,8 +21,9 @@ class TRadioGroup;
 class TfrmPelvorSetup : public QDialog {
     Q_OBJECT
 public:
-    // Reads the settings beside the running program and fills the controls, Dispatch page active.
-    // Raises what reading the settings raises (EConvertError, EInOutError) and Exception
+    // Reads the settings beside the running program and fills the controls, Dispatch page active;
+    // what the settings could not read is shown in a warning box once the event loop runs.
+    // Raises what reading the settings raises (EInOutError) and Exception
     // "Wrong dispatch mode, default mode loaded" for a stored dispatch mode outside 0 to 2; the
     // form is then not usable.
     explicit TfrmPelvorSetup(QWidget* parent = nullptr);
@@ -76,6 +77,7 @@ private:
     bool NumericKeyPress(const QKeyEvent* event) const;
     void BrowseDir(QLineEdit* edit);
     void NotifyProcessor();
+    void ShowReadWarnings();
     void ShowError(const QString& message);
 
     void pgcSettingsChanging(int leavingIndex);
@@ -124,4 +126,6 @@ private:
     std::unique_ptr<TPelvorOpt> FOption;
     TMessageBoxFn FMessageBox;
     TFolderDialogFn FFolderDialog;
+    // Context of the change signals; declared last so that it goes first.
+    QObject FChangeWatch;
 };
