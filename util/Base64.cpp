@@ -1,5 +1,6 @@
 #include "Base64.h"
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +35,28 @@ inline bool IsWhiteSpace(char c)
 // wrapped count would size the result too small for what is written into it.
 constexpr qsizetype EncodePiece = qsizetype(3) << 28; // bytes, whole groups of 3
 constexpr qsizetype DecodePiece = qsizetype(4) << 28; // characters, whole groups of 4
+
+// The first white space byte in [p, end), or end. Eight bytes at a time while none of them can
+// be white space (every white space byte is below 0x21).
+const char* FindWhiteSpace(const char* p, const char* end)
+{
+    for (;;) {
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            // Sets a byte's high bit for every byte below 0x21 (and maybe for bytes above 0x7F).
+            if (((word - 0x2121212121212121ULL) & ~word & 0x8080808080808080ULL) != 0)
+                break;
+            p += 8;
+        }
+        const char* stop = end - p >= 8 ? p + 8 : end;
+        for (; p < stop; ++p)
+            if (IsWhiteSpace(*p))
+                return p;
+        if (p == end)
+            return end;
+    }
+}
 
 QByteArray EncodeBase64Text(const QByteArray& bytes)
 {
@@ -164,16 +187,20 @@ QByteArray DecodeBase64Str(const QByteArray& text)
 
 void RemoveBase64WhiteSpace(QByteArray& text)
 {
-    qsizetype first = 0;
-    while (first < text.size() && !IsWhiteSpace(text.at(first)))
-        ++first;
-    if (first == text.size())
+    const char* begin = text.constData();
+    const char* end = begin + text.size();
+    const char* p = FindWhiteSpace(begin, end);
+    if (p == end)
         return; // nothing to remove: leave a shared array unshared
+    const qsizetype first = p - begin;
     char* d = text.data();
+    const qsizetype n = text.size();
     qsizetype w = first;
-    for (qsizetype r = first; r < text.size(); ++r)
-        if (!IsWhiteSpace(d[r]))
-            d[w++] = d[r];
+    for (qsizetype r = first; r < n; ++r) {
+        const char c = d[r];
+        if (static_cast<quint8>(c) > ' ' || !IsWhiteSpace(c))
+            d[w++] = c;
+    }
     text.truncate(w);
 }
 
