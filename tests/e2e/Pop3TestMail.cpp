@@ -61,4 +61,13 @@ QByteArray SimpleMessage(const QString& to, const QByteArray& subject, const QBy
         + body + "\r\n";
 }
 
+QByteArray Base64Lines(const QByteArray& bytes)
+{
+    const QByteArray encoded = bytes.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        out += encoded.mid(i, 76) + "\r\n";
+    return out;
+}
+
 } // namespace pop3test

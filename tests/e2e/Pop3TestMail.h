@@ -14,5 +14,7 @@ int MaildirCount(const testsupport::MailServers& servers, const QString& address
 // A message with a subject and a plain or HTML body (bodyType "plain" or "html").
 QByteArray SimpleMessage(const QString& to, const QByteArray& subject, const QByteArray& body,
                          const char* bodyType = "plain");
+// Base64 in lines of 76 characters, each ended by CRLF.
+QByteArray Base64Lines(const QByteArray& bytes);
 
 } // namespace pop3test
