@@ -109,7 +109,10 @@ QString TPop3Client::TImpl::ErrorText(CURLcode rc) const
 
 bool TPop3Client::TImpl::ServerRefused() const
 {
-    return !ResponseLines.isEmpty() && ResponseLines.last().startsWith("-ERR");
+    for (const QByteArray& line : ResponseLines)
+        if (line.startsWith("-ERR"))
+            return true;
+    return false;
 }
 
 void TPop3Client::TImpl::Perform(const QString& path, const QByteArray& command, TBody body)
@@ -124,7 +127,8 @@ void TPop3Client::TImpl::Perform(const QString& path, const QByteArray& command,
     ErrorBuffer[0] = 0;
     const CURLcode rc = curl_easy_perform(Handle);
     if (rc != CURLE_OK) {
-        // libcurl closes a connection whose request failed, without QUIT.
+        // libcurl closes the connection of a failed request: with QUIT after a refusal of the
+        // server, without it when the transfer broke or was aborted.
         Open = false;
         throw EPop3Error(ErrorText(rc));
     }
@@ -234,10 +238,11 @@ QByteArray TPop3Client::RetrieveHeader(int msgNum)
         } catch (const EPop3Error&) {
             if (!d->ServerRefused() || d->MarkedDeleted > 0)
                 throw;
-            // The server does not know TOP. The refusal closed the connection, so a new session
-            // is needed; that is only safe as long as it has marked nothing deleted.
-            d->NoTop = true;
+            // The server does not know TOP. libcurl ends a session at a refusal (with QUIT), so a
+            // new one is needed; only when the old one marked nothing deleted, since QUIT has
+            // carried out its deletions and the message numbers may have changed.
             Connect(d->Settings);
+            d->NoTop = true;
         }
     }
     d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), QByteArray(), TImpl::TBody::Data);

@@ -1,6 +1,7 @@
 // A POP3 session on one connection: log in, count, fetch, mark deleted, and QUIT, which makes the
-// server carry out the deletions. A connection that ends any other way (a failed request, an
-// abort, the process dying) deletes nothing.
+// server carry out the deletions. A request the server refuses ends the session (libcurl closes it
+// with QUIT); a connection that breaks (an aborted or failed transfer, the process dying) deletes
+// nothing.
 #pragma once
 #include "platform/uSysUtils.h"
 #include <QByteArray>
@@ -40,7 +41,8 @@ public:
 
     // Connects and logs in (a running session is ended first).
     void Connect(const TPop3Settings& settings);
-    // True from a successful Connect until Disconnect or a failed request (which closes it).
+    // True from a successful Connect until Disconnect or a failed request (which ends the session;
+    // no later request opens a new one).
     bool Connected() const;
     // The number of messages in the mailbox (STAT).
     int MessageCount();

@@ -284,6 +284,8 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     ctx.AddLog(QStringLiteral("POP3 Authenticated successfully"));
 
     ctx.SetCanPause(false);
+    // From here on Pause is not offered: nothing may cut a transfer or the final QUIT short.
+    client.SetAbortCheck({});
     TOnExit quit{[&ctx, &client] {
         if (client.Connected())
             client.Disconnect();  // QUIT: the server now removes the messages marked deleted

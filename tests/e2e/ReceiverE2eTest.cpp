@@ -305,6 +305,23 @@ TEST_F(ReceiverTest, MissingInboxFolderKeepsMessageAndEndsPass)
     EXPECT_TRUE(QDir(attachments).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no attachment left behind";
 }
 
+TEST_F(ReceiverTest, FailureAfterSuccessKeepsOnlyTheFailedMessage)
+{
+    Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
+    Deliver(pop3test::SimpleMessage(address, "no file", "body"));
+    options.SetAttFilesDir(folders.path() + "/NoSuchFolder/");
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 1);
+    EXPECT_EQ(ctx->Failed, 1);
+    EXPECT_TRUE(ctx->Logs.filter(QStringLiteral("Failed to receive mail; ")).size() == 1) << ctx->Logs.join('\n').toStdString();
+    EXPECT_EQ(ctx->Logs.last(), QStringLiteral("Cancel connect to POP3 server"));
+    EXPECT_TRUE(receiver.LastAttachmentName().isEmpty());
+    EXPECT_EQ(OnServer(), 1) << "the deletion of the message taken was carried out";
+    const auto mails = InboxBySubject();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails.begin()->first, QStringLiteral("no file"));
+}
+
 TEST_F(ReceiverTest, EmptyFolderSettingsReportedMessageStays)
 {
     Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
@@ -343,6 +360,23 @@ TEST_F(ReceiverTest, UntrustedServerCertificateFailsTheConnect)
     RunPass();
     EXPECT_TRUE(ctx->Logs.value(1).startsWith(QStringLiteral("Failed to connect to server: 127.0.0.1; "))) << ctx->Logs.value(1).toStdString();
     EXPECT_EQ(OnServer(), 1);
+}
+
+TEST_F(ReceiverTest, PauseWhileTakingMessagesEndsPassAfterTheMessageInWork)
+{
+    Deliver(pop3test::SimpleMessage(address, "first", "body"));
+    Deliver(pop3test::SimpleMessage(address, "second", "body"));
+    ctx = std::make_unique<TRecordingContext>(options);
+    TRecordingContext* watched = ctx.get();
+    ctx->OnEvent = [watched](const QString& event) {
+        if (event == QLatin1String("refresh"))
+            watched->Paused = true;
+    };
+    receiver.ReceiveMails(*ctx);
+    EXPECT_EQ(ctx->Succeeded, 1);
+    EXPECT_EQ(ctx->Failed, 0);
+    EXPECT_EQ(InboxFiles().size(), 1);
+    EXPECT_EQ(OnServer(), 1) << "the message written was deleted and the deletion carried out";
 }
 
 TEST_F(ReceiverTest, PausedBeforeConnectTakesNothing)
