@@ -13,7 +13,7 @@ struct TDecodeCase {
 const TDecodeCase kDecodeCases[] = {
     {"plain text unchanged", "Hello world", "Hello world"},
     {"no closing mark unchanged", "a =? b", "a =? b"},
-    {"only a charset unchanged", "=?utf-8??=", "=?utf-8??="},
+    {"only a charset unchanged", "=?utf-8?" "?=", "=?utf-8?" "?="},
     {"Q form Latin-1", "=?ISO-8859-1?Q?Caf=E9_au_lait?=", "Café au lait"},
     {"Q form lower-case hex digits", "=?ISO-8859-1?Q?Caf=e9_au_lait?=", "Café au lait"},
     {"lower-case q", "=?utf-8?q?Caf=C3=A9?=", "Café"},
