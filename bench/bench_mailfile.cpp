@@ -4,6 +4,7 @@
 //
 //   bench_mailfile            runs every case and prints a table
 //   bench_mailfile <case> <file>   one case (used by the table run)
+#include "BenchSupport.h"
 #include "core/uEMXmlParser.h"
 #include "util/Base64.h"
 #include <QCoreApplication>
@@ -20,19 +21,6 @@ namespace {
 
 const qsizetype AttachmentBytes = 20 * 1024 * 1024;
 const int ToEntries = 2000;
-
-// A field of /proc/self/status in kilobytes (VmHWM: peak resident size, VmRSS: current).
-long StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // One line for the table run: "<ms> <peak KB> <resident KB before the operation>".
 void Report(double ms, long baselineKb)

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Receive benchmark: our receiver pass (bench_receive) against a plain poplib + email script
+# (reference_receive.py) on the same messages, on the local test servers (127.0.0.1 only).
+#
+#   bench/run_receive.sh [BUILD_DIR]        (default: build/ in the source tree; bench_receive built there)
+#
+# Environment: RUNS=n repeats case A n times (default 1); TLS=1 makes both sides use STLS.
+# Case A: 500 messages, by number 40 % with a 5 KB HTML body only, 40 % with a 100 KB binary attachment,
+#         20 % with a 2 MB binary attachment, each side on an account of its own holding the same files.
+# Case B: one message with a 30 MB binary attachment.
+# Each side runs in a process of its own, so its peak resident size (VmHWM) is its own. The servers
+# are started in a temporary state folder and stopped however the run ends. Figures only: the script
+# fails when a pass fails, never on a timing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-$root/build}
+bench=$build/bench/bench_receive
+python=/usr/bin/python3   # Debian's own; another python3 may come first on PATH
+runs=${RUNS:-1}
+tls=()
+[ "${TLS:-0}" = 1 ] && tls=(tls)
+[ -x "$bench" ] || { echo "run_receive: $bench is not built" >&2; exit 1; }
+
+state=$(mktemp -d /tmp/bench-receive.XXXXXX)
+cleanup() {
+  "$root/scripts/mailservers" stop "$state" || true
+  rm -rf "$state"
+}
+trap cleanup EXIT
+"$root/scripts/mailservers" start "$state"
+ini=$state/servers.ini
+mail_root=$(sed -n 's/^mail_root=//p' "$ini")
+
+"$python" "$here/make_receive_mails.py" mix "$state/set-a" 500
+"$python" "$here/make_receive_mails.py" large "$state/set-b" 30
+
+# Puts the message files of a set into the Maildir of address, owned like the rest of the mail
+# folder (the mail processes run as nobody when this runs as root).
+seed() {
+  local set=$1 address=$2 maildir=$mail_root/$2 n=0 f
+  mkdir -p "$maildir/new" "$maildir/cur" "$maildir/tmp"
+  for f in "$set"/*.eml; do
+    n=$((n + 1))
+    cp "$f" "$maildir/new/1765540000.M${n}P$$.bench,S=$(stat -c %s "$f")"
+  done
+  chown -R --reference="$mail_root" "$maildir"
+  chmod -R u=rwX,go= "$maildir"
+}
+
+left_on_server() { find "$mail_root/$1/new" "$mail_root/$1/cur" -type f | wc -l; }
+files_in() { find "$1" -type f ! -name '.*' | wc -l; }
+bytes_in() { find "$1" -type f ! -name '.*' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'; }
+
+# Runs one side: ours|reference, address, output folder; prints "ms peakKB baseKB received failed inbox att attBytes left".
+run_side() {
+  local side=$1 address=$2 out=$3 line
+  if [ "$side" = ours ]; then
+    line=$("$bench" "$ini" "$address" "$out" "${tls[@]}")
+  else
+    line=$("$python" "$here/reference_receive.py" "$ini" "$address" "$out" "${tls[@]}")
+  fi
+  echo "$line $(files_in "$out/Inbox") $(files_in "$out/AttFiles") $(bytes_in "$out/AttFiles") $(left_on_server "$address")"
+}
+
+row() {
+  local label=$1 ms peak base recv failed inbox att bytes left
+  read -r ms peak base recv failed inbox att bytes left <<<"$2"
+  printf '%-28s %10.0f %10.1f %10.1f %6d %6d %6d %6d %9.1f %5d\n' "$label" "$ms" "$(echo "$peak / 1024" | bc -l)" \
+    "$(echo "$base / 1024" | bc -l)" "$recv" "$failed" "$inbox" "$att" "$(echo "$bytes / 1048576" | bc -l)" "$left"
+}
+
+header() {
+  printf '%-28s %10s %10s %10s %6s %6s %6s %6s %9s %5s\n' case ms "peak MB" "base MB" recvd failed inbox att "att MB" left
+}
+
+# Both sides on the same message set, each on an account of its own: label, set, account prefix.
+# Prints the two rows and leaves their figures in $ours and $ref.
+pair() {
+  local label=$1 set=$2 prefix=$3
+  seed "$set" "$prefix-ours@tarnwick.test"
+  ours=$(run_side ours "$prefix-ours@tarnwick.test" "$state/out-$prefix-ours")
+  row "$label ours" "$ours"
+  seed "$set" "$prefix-ref@tarnwick.test"
+  ref=$(run_side reference "$prefix-ref@tarnwick.test" "$state/out-$prefix-ref")
+  row "$label python" "$ref"
+  rm -rf "$state/out-$prefix-ours" "$state/out-$prefix-ref"
+}
+
+echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), servers on 127.0.0.1 (loopback)${tls:+, STLS}"
+echo "case A: $(ls "$state/set-a" | wc -l) messages, $(du -sm "$state/set-a" | cut -f1) MB as stored"
+header
+ratios=()
+for run in $(seq "$runs"); do
+  pair "A (run $run)" "$state/set-a" "a$run"
+  ratios+=("$(echo "${ours%% *} / ${ref%% *}" | bc -l)")
+done
+printf 'A: our time / script time:'
+printf ' %.2f' "${ratios[@]}"
+printf '   (goal: at most 0.50)\n\n'
+
+echo "case B: one message with a 30 MB attachment, $(du -m "$state/set-b"/*.eml | cut -f1) MB as stored"
+header
+pair B "$state/set-b" b
+read -r _ peak base _ <<<"$ours"
+printf 'B: our peak / attachment size: %.2f (above the resident size before the pass: %.2f)   (goal: under 3)\n' \
+  "$(echo "$peak / (30 * 1024)" | bc -l)" "$(echo "($peak - $base) / (30 * 1024)" | bc -l)"
