@@ -89,7 +89,7 @@ pair() {
 }
 
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), servers on 127.0.0.1 (loopback)${tls:+, STLS}"
-echo "case A: $(ls "$state/set-a" | wc -l) messages, $(du -sm "$state/set-a" | cut -f1) MB as stored"
+echo "case A: $(ls "$state/set-a" | wc -l) messages (by number 40 % a 5 KB HTML body only, 40 % a 100 KB and 20 % a 2 MB binary attachment), $(du -sm "$state/set-a" | cut -f1) MB as stored"
 header
 ratios=()
 for run in $(seq "$runs"); do
