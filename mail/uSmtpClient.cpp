@@ -98,6 +98,7 @@ struct TSmtpClient::TImpl {
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     // What the debug callback saw of the current exchange.
     bool AuthSent = false;
+    int Answers = 0;      // replies other than 421 (closing)
     QString LastRefusal;  // the server's last reply with a 4xx or 5xx code
 
     static int OnProgress(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -113,8 +114,12 @@ struct TSmtpClient::TImpl {
         auto* self = static_cast<TImpl*>(clientp);
         if (type == CURLINFO_HEADER_OUT && size >= 5 && qstrnicmp(data, "AUTH ", 5) == 0)
             self->AuthSent = true;
-        else if (type == CURLINFO_HEADER_IN && size > 0 && (data[0] == '4' || data[0] == '5'))
-            self->LastRefusal = QString::fromUtf8(data, qsizetype(size)).trimmed();
+        else if (type == CURLINFO_HEADER_IN) {
+            if (size < 3 || qstrncmp(data, "421", 3) != 0)
+                ++self->Answers;
+            if (size > 0 && (data[0] == '4' || data[0] == '5'))
+                self->LastRefusal = QString::fromUtf8(data, qsizetype(size)).trimmed();
+        }
         return 0;
     }
 
@@ -193,6 +198,7 @@ struct TSmtpClient::TImpl {
     {
         ErrorBuffer[0] = '\0';
         AuthSent = false;
+        Answers = 0;
         LastRefusal.clear();
         return curl_easy_perform(Curl);
     }
@@ -298,7 +304,15 @@ void TSmtpClient::Send(const TMimeMessage& message)
     const QString writeError = pipe.Error();
     if (!writeError.isEmpty())
         throw EMessageBuildError(writeError);
-    throw ESmtpError(TSmtpStage::Send, FImpl->ErrorText(code));
+    // A kept connection that failed before the server answered anything (or only said it closes):
+    // the server had let it go, and none of this mail reached it.
+    long newConnections = -1;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &newConnections);
+    const bool dropped = newConnections == 0 && FImpl->Answers == 0 && code != CURLE_ABORTED_BY_CALLBACK;
+    const QString text = FImpl->ErrorText(code);
+    if (dropped)
+        FImpl->Close();
+    throw ESmtpError(dropped ? TSmtpStage::Dropped : TSmtpStage::Send, text);
 }
 
 void TSmtpClient::Disconnect() { FImpl->Close(); }

@@ -23,8 +23,9 @@ struct TSmtpSettings {
 };
 
 // Where a failure happened: before the login (no connection, no TLS), at the login, or while a mail
-// was sent.
-enum class TSmtpStage { Connect, Login, Send };
+// was sent. Dropped: the server had closed the kept connection before the mail, which it did not
+// answer at all, so nothing of it was taken; connect again and send it once more.
+enum class TSmtpStage { Connect, Login, Send, Dropped };
 
 class ESmtpError : public Exception {
 public:
@@ -59,8 +60,9 @@ public:
     void Connect();
     // True while the connection is open and the server has not closed it since the last exchange.
     bool Connected() const;
-    // Sends one mail over the open connection (ESmtpError with TSmtpStage::Send, or
-    // EMessageBuildError when an attachment cannot be read meanwhile). The connection stays open.
+    // Sends one mail over the open connection (ESmtpError with TSmtpStage::Send or ::Dropped, or
+    // EMessageBuildError when an attachment cannot be read meanwhile). The connection stays open
+    // after a success.
     void Send(const TMimeMessage& message);
     // Says goodbye to the server (QUIT) and closes the connection; nothing when none is open.
     void Disconnect();
