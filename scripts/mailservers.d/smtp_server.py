@@ -134,7 +134,7 @@ def main():
                     enable_SMTPUTF8=True, loop=loop)
 
     server = loop.run_until_complete(
-        loop.create_server(factory, host="127.0.0.1", port=0, family=socket.AF_INET))
+        loop.create_server(factory, host="127.0.0.1", port=int(os.environ.get("TARNWICK_SMTP_PORT", "0")), family=socket.AF_INET))
     port = server.sockets[0].getsockname()[1]
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, loop.stop)
