@@ -1,0 +1,237 @@
+#include "uEMXmlParser.h"
+#include "uSysUtils.h"
+#include "uXmlFile.h"
+#include "util/Base64.h"
+#include <cstring>
+
+namespace {
+
+const QString IndexOutOfRange = QStringLiteral("index out of range!");
+
+// Appends a text node holding bytes that are already safe UTF-8. Every leaf gets one, also
+// when empty, so that it is written with a start and an end tag.
+void AddText(pugi::xml_node element, const QByteArray& utf8)
+{
+    element.append_child(pugi::node_pcdata).set_value(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+pugi::xml_node AddLeaf(pugi::xml_node parent, const char* name, const QByteArray& utf8)
+{
+    pugi::xml_node element = parent.append_child(name);
+    AddText(element, utf8);
+    return element;
+}
+
+QString ElementText(const pugi::xml_node& element)
+{
+    return QString::fromUtf8(XmlElementText(element));
+}
+
+// Lines of a text the way a line list takes them: a break is CR LF, CR or LF, and a break at
+// the very end does not start another line.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+// ---- TAttachment ------------------------------------------------------------------------------
+
+TAttachment::TAttachment(pugi::xml_document* OM)
+    : XpOM(OM)
+{
+}
+
+void TAttachment::CreateAttachmentXml()
+{
+    FElmAttachment = XpOM->append_child("attachment");
+    FElmFilename = AddLeaf(FElmAttachment, "filename", XmlSafeUtf8(FFilename));
+    FElmFiledata = AddLeaf(FElmAttachment, "filedata", XmlSafeUtf8(FFiledata));
+}
+
+// ---- TEMXmlParser -----------------------------------------------------------------------------
+
+TEMXmlParser::TEMXmlParser() = default;
+
+TEMXmlParser::~TEMXmlParser()
+{
+    ClearAttachments();
+}
+
+void TEMXmlParser::ClearAttachments()
+{
+    while (!FElmAttachments.empty())
+        FElmAttachments.pop_back();
+}
+
+void TEMXmlParser::Reset()
+{
+    XpObjModel.reset();
+    FLoadedBytes.clear();
+    FElmMail = FElmVersion = FElmMailtype = FELMmessage = FElmFrom = FElmSubject = FElmBody = pugi::xml_node();
+    ClearToItems();
+    ClearCcItems();
+    ClearBccItems();
+    ClearAttachments();
+}
+
+QString TEMXmlParser::GetItem(const TAddressList& list, int i)
+{
+    if (i < 0 || i >= list.size())
+        throw Exception(IndexOutOfRange);
+    return list.at(i).Text;
+}
+
+void TEMXmlParser::SetItem(TAddressList& list, int i, const QString& s)
+{
+    if (i < 0)
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(i));
+    while (list.size() <= i)
+        list.append(TAddressEntry { QStringLiteral(" "), false });
+    list[i] = TAddressEntry { s, true };
+}
+
+QString TEMXmlParser::GetToItem(int i) const { return GetItem(FElmTo, i); }
+QString TEMXmlParser::GetCcItem(int i) const { return GetItem(FElmCc, i); }
+QString TEMXmlParser::GetBccItem(int i) const { return GetItem(FElmBcc, i); }
+void TEMXmlParser::SetToItem(int i, const QString& s) { SetItem(FElmTo, i, s); }
+void TEMXmlParser::SetCcItem(int i, const QString& s) { SetItem(FElmCc, i, s); }
+void TEMXmlParser::SetBccItem(int i, const QString& s) { SetItem(FElmBcc, i, s); }
+
+TAttachment* TEMXmlParser::GetAttachment(int i)
+{
+    if (i < 0)
+        throw Exception(IndexOutOfRange);
+    while (static_cast<int>(FElmAttachments.size()) <= i)
+        FElmAttachments.push_back(std::make_unique<TAttachment>(&XpObjModel));
+    return FElmAttachments[static_cast<size_t>(i)].get();
+}
+
+void TEMXmlParser::BuildDocument()
+{
+    XpObjModel.reset();
+    FLoadedBytes.clear();
+
+    FElmMail = XpObjModel.append_child("mail");
+    FElmVersion = AddLeaf(FElmMail, "version", XmlSafeUtf8(FVersion));
+    FElmMailtype = FElmMail.append_child("mailtype");
+    // The attribute is always there, also with an empty value.
+    FElmMailtype.append_attribute("email").set_value(XmlSafeUtf8(FMailtypeAttr).constData());
+    AddText(FElmMailtype, XmlSafeUtf8(FMailtype));
+    FELMmessage = FElmMail.append_child("message");
+
+    FElmFrom = AddLeaf(FELMmessage, "from", XmlSafeUtf8(FFrom));
+    const auto addAddresses = [this](const TAddressList& list, const char* name) {
+        for (const TAddressEntry& entry : list)
+            if (entry.HasElement) // gap fillers are counted, never written
+                AddLeaf(FELMmessage, name, XmlSafeUtf8(entry.Text));
+    };
+    addAddresses(FElmTo, "to");
+    addAddresses(FElmCc, "cc");
+    addAddresses(FElmBcc, "bcc");
+    FElmSubject = AddLeaf(FELMmessage, "subject", XmlSafeUtf8(FSubject));
+
+    QString body;
+    for (const QString& line : FBody) {
+        body += line;
+        body += QLatin1String("\r\n");
+    }
+    FElmBody = AddLeaf(FELMmessage, "body", XmlSafeUtf8(body));
+
+    for (const auto& item : FElmAttachments) {
+        item->CreateAttachmentXml();
+        FELMmessage.append_move(item->ElmAttachment());
+    }
+}
+
+void TEMXmlParser::SaveToFile(const QString& FullFileName)
+{
+    BuildDocument();
+    SaveXmlFile(XpObjModel, FullFileName);
+}
+
+void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
+{
+    try {
+        Reset();
+        if (!LoadXmlFile(FullFileName, XpObjModel, FLoadedBytes))
+            return;
+        ParseDocument();
+    } catch (...) {
+        // A mail file that cannot be read keeps what was read before the failure.
+    }
+}
+
+void TEMXmlParser::ParseDocument()
+{
+    const pugi::xml_node root = XpObjModel.document_element();
+    if (!root)
+        return;
+    pugi::xml_node message;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        if (std::strcmp(name, "version") == 0) {
+            FVersion = ElementText(child);
+        } else if (std::strcmp(name, "mailtype") == 0) {
+            FMailtype = ElementText(child);
+            FMailtypeAttr = QString::fromUtf8(child.attribute("email").value());
+        } else if (std::strcmp(name, "message") == 0) {
+            message = child;
+            break;
+        }
+    }
+    if (!message)
+        return;
+
+    int k = 0;
+    for (pugi::xml_node child = message.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        if (std::strcmp(name, "from") == 0) {
+            FFrom = ElementText(child);
+        } else if (std::strcmp(name, "to") == 0) {
+            SetToItem(ToItemsCount(), ElementText(child));
+        } else if (std::strcmp(name, "cc") == 0) {
+            SetCcItem(CcItemsCount(), ElementText(child));
+        } else if (std::strcmp(name, "bcc") == 0) {
+            SetBccItem(BccItemsCount(), ElementText(child));
+        } else if (std::strcmp(name, "subject") == 0) {
+            FSubject = ElementText(child);
+        } else if (std::strcmp(name, "body") == 0) {
+            FBody = SplitLines(ElementText(child));
+        } else if (std::strcmp(name, "attachment") == 0) {
+            for (pugi::xml_node part = child.first_child(); part; part = part.next_sibling()) {
+                if (part.type() != pugi::node_element)
+                    continue;
+                if (std::strcmp(part.name(), "filename") == 0) {
+                    GetAttachment(k)->SetFilename(ElementText(part));
+                } else if (std::strcmp(part.name(), "filedata") == 0) {
+                    // Base64 gives white space no meaning: data wrapped into lines or indented
+                    // by another program reads as the unbroken text.
+                    QByteArray data = XmlElementText(part);
+                    RemoveBase64WhiteSpace(data);
+                    GetAttachment(k)->SetFiledata(std::move(data));
+                }
+            }
+            ++k;
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// Reading and writing XML files with pugixml the way every file of the suite is handled:
+// reading takes a byte-order mark or the declared encoding, else UTF-8, else Latin-1, and never
+// expands a DTD or an outside entity; writing goes out in UTF-8 without a declaration, through a
+// temporary file in the same folder that is renamed into place only once it is complete.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <pugixml.hpp>
+
+// Parses the bytes of an XML file into doc. The buffer is parsed in place where it can be, so it
+// must stay alive, untouched, as long as doc is used. True when the document is well-formed.
+bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc);
+
+// Reads the file into buffer and parses it as ParseXmlBytes does; false (and doc empty) when the
+// file is missing, unreadable or not well-formed. Never raises for a bad file.
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer);
+
+// Writes doc to path: raw (no white space added), no declaration, start and end tags for every
+// element, UTF-8. An existing file is replaced in one step. Raises EInOutError when the file
+// cannot be created or written; the target is then left as it was.
+void SaveXmlFile(const pugi::xml_document& doc, const QString& path);
+
+// The UTF-8 form of text for an element or attribute, with every character that XML 1.0 does
+// not allow (control characters other than tab, CR and LF, unpaired surrogates, U+FFFE, U+FFFF)
+// replaced by U+FFFD. Markup characters are escaped by the writer, not here.
+QByteArray XmlSafeUtf8(const QString& text);
+// The same for text that is already bytes (UTF-8 expected, e.g. Base64); plain ASCII passes
+// through without a copy.
+QByteArray XmlSafeUtf8(const QByteArray& bytes);
+
+// The text of an element: its direct text and CDATA children, joined with one space when there
+// are several; empty when it has none.
+QByteArray XmlElementText(const pugi::xml_node& element);

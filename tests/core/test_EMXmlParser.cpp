@@ -1,0 +1,388 @@
+#include "TestSupport.h"
+#include "core/uEMXmlParser.h"
+#include "uSysUtils.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+class MailFileTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return FDir.filePath(name); }
+    QTemporaryDir FDir;
+};
+
+QStringList ToList(const TEMXmlParser& doc)
+{
+    QStringList list;
+    for (int i = 0; i < doc.ToItemsCount(); ++i)
+        list << doc.GetToItem(i);
+    return list;
+}
+
+} // namespace
+
+TEST_F(MailFileTest, WritesTheExactTreeWithoutDeclarationOrWhiteSpace)
+{
+    TEMXmlParser doc;
+    doc.SetVersion("1.0");
+    doc.SetMailtype("Standard");
+    doc.SetFrom("a@x.org");
+    doc.SetToItem(0, "b@y.org");
+    doc.SetToItem(1, "c@y.org");
+    doc.SetBccItem(0, "d@z.org");
+    doc.SetSubject("Hi & <bye>");
+    doc.Body() << "a" << "b";
+    doc.GetAttachment(0)->SetFilename("f.txt");
+    doc.GetAttachment(0)->SetFiledata("QUJD");
+    doc.SaveToFile(path("m.xml"));
+
+    EXPECT_EQ(readFile(path("m.xml")),
+              QByteArray("<mail><version>1.0</version><mailtype email=\"\">Standard</mailtype><message>"
+                         "<from>a@x.org</from><to>b@y.org</to><to>c@y.org</to><bcc>d@z.org</bcc>"
+                         "<subject>Hi &amp; &lt;bye&gt;</subject><body>a\r\nb\r\n</body>"
+                         "<attachment><filename>f.txt</filename><filedata>QUJD</filedata></attachment>"
+                         "</message></mail>"));
+}
+
+TEST_F(MailFileTest, EmptyDocumentWritesStartAndEndTagsForEveryElement)
+{
+    TEMXmlParser doc;
+    doc.SaveToFile(path("e.xml"));
+    EXPECT_EQ(readFile(path("e.xml")),
+              QByteArray("<mail><version></version><mailtype email=\"\"></mailtype><message><from></from>"
+                         "<subject></subject><body></body></message></mail>"));
+}
+
+TEST_F(MailFileTest, GapEntriesCountButAreNeverWritten)
+{
+    TEMXmlParser doc;
+    doc.SetToItem(3, "a");
+    ASSERT_EQ(doc.ToItemsCount(), 4);
+    EXPECT_EQ(doc.GetToItem(0), " ");
+    EXPECT_EQ(doc.GetToItem(2), " ");
+    EXPECT_EQ(doc.GetToItem(3), "a");
+    doc.SaveToFile(path("g.xml"));
+    EXPECT_EQ(readFile(path("g.xml")).count("<to>"), 1);
+
+    TEMXmlParser back;
+    back.LoadFromFile(path("g.xml"));
+    ASSERT_EQ(back.ToItemsCount(), 1);
+    EXPECT_EQ(back.GetToItem(0), "a");
+}
+
+TEST_F(MailFileTest, GetAttachmentBeyondTheEndGrowsTheList)
+{
+    TEMXmlParser doc;
+    TAttachment* third = doc.GetAttachment(2);
+    EXPECT_EQ(doc.AttachmentCount(), 3);
+    EXPECT_EQ(third, doc.GetAttachment(2));
+    doc.SaveToFile(path("a.xml"));
+    EXPECT_EQ(readFile(path("a.xml")).count("<attachment><filename></filename><filedata></filedata></attachment>"), 3);
+}
+
+TEST_F(MailFileTest, IndexErrors)
+{
+    TEMXmlParser doc;
+    doc.SetCcItem(0, "x");
+    const auto message = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("(nothing raised)");
+    };
+    EXPECT_EQ(message([&] { doc.GetToItem(0); }), "index out of range!");
+    EXPECT_EQ(message([&] { doc.GetCcItem(1); }), "index out of range!");
+    EXPECT_EQ(message([&] { doc.GetCcItem(-1); }), "index out of range!");
+    EXPECT_EQ(message([&] { doc.GetBccItem(0); }), "index out of range!");
+    EXPECT_EQ(message([&] { doc.GetAttachment(-1); }), "index out of range!");
+    EXPECT_NE(message([&] { doc.SetToItem(-1, "y"); }), "(nothing raised)");
+    EXPECT_EQ(doc.ToItemsCount(), 0);
+}
+
+TEST_F(MailFileTest, ConstructionAndResetState)
+{
+    TEMXmlParser doc;
+    EXPECT_EQ(doc.Status(), TStatus::Error);
+    EXPECT_EQ(doc.Deliverykind(), TDeliveryKind::Inbound);
+    EXPECT_EQ(doc.EMailType(), TEmailType::Standard);
+
+    doc.SetVersion("v");
+    doc.SetMailtype("m");
+    doc.SetMailtypeAttribute("e");
+    doc.SetFrom("f");
+    doc.SetSubject("s");
+    doc.Body() << "b";
+    doc.SetStatus(TStatus::Sent);
+    doc.SetToItem(0, "t");
+    doc.SetCcItem(0, "c");
+    doc.SetBccItem(0, "b");
+    doc.GetAttachment(0);
+    doc.Reset();
+    EXPECT_EQ(doc.ToItemsCount() + doc.CcItemsCount() + doc.BccItemsCount() + doc.AttachmentCount(), 0);
+    EXPECT_EQ(doc.Version(), "v");
+    EXPECT_EQ(doc.Mailtype(), "m");
+    EXPECT_EQ(doc.MailtypeAttribute(), "e");
+    EXPECT_EQ(doc.From(), "f");
+    EXPECT_EQ(doc.Subject(), "s");
+    EXPECT_EQ(doc.Body(), QStringList { "b" });
+    EXPECT_EQ(doc.Status(), TStatus::Sent);
+}
+
+TEST_F(MailFileTest, RoundTripKeepsEveryFieldAndBodyLinesExactly)
+{
+    TEMXmlParser doc;
+    doc.SetVersion("1.0");
+    doc.SetMailtype("NoReply");
+    doc.SetMailtypeAttribute("x@y.org & <z>\"'");
+    doc.SetFrom("Zoë <zoe@x.org>");
+    for (int i = 0; i < 3; ++i) {
+        doc.SetToItem(i, QStringLiteral("to%1@x.org").arg(i));
+        doc.SetCcItem(i, QStringLiteral("cc%1@x.org").arg(i));
+        doc.SetBccItem(i, QStringLiteral("bcc%1@x.org").arg(i));
+    }
+    doc.SetSubject(QStringLiteral("Größe 漢字 😀 ]]> <b>&amp;</b>"));
+    const QStringList body { "<html>", "", "  indented\tand tabs  ", "", "trailing   ", "&lt; ]]> \"'" };
+    doc.Body() = body;
+    doc.GetAttachment(0)->SetFilename("Straße.pdf");
+    doc.GetAttachment(0)->SetFiledata("QUJDRA==");
+    doc.GetAttachment(1)->SetFilename("b.bin");
+    doc.SetStatus(TStatus::Sent);
+    doc.SaveToFile(path("r.xml"));
+
+    TEMXmlParser back;
+    back.LoadFromFile(path("r.xml"));
+    EXPECT_EQ(back.Version(), "1.0");
+    EXPECT_EQ(back.Mailtype(), "NoReply");
+    EXPECT_EQ(back.MailtypeAttribute(), doc.MailtypeAttribute());
+    EXPECT_EQ(back.From(), doc.From());
+    EXPECT_EQ(back.Subject(), doc.Subject());
+    EXPECT_EQ(back.Body(), body);
+    ASSERT_EQ(back.ToItemsCount(), 3);
+    ASSERT_EQ(back.CcItemsCount(), 3);
+    ASSERT_EQ(back.BccItemsCount(), 3);
+    EXPECT_EQ(back.GetCcItem(2), "cc2@x.org");
+    EXPECT_EQ(back.GetBccItem(1), "bcc1@x.org");
+    ASSERT_EQ(back.AttachmentCount(), 2);
+    EXPECT_EQ(back.GetAttachment(0)->Filename(), "Straße.pdf");
+    EXPECT_EQ(back.GetAttachment(0)->Filedata(), "QUJDRA==");
+    EXPECT_EQ(back.GetAttachment(1)->Filename(), "b.bin");
+    EXPECT_EQ(back.GetAttachment(1)->Filedata(), "");
+    // Never stored in the file.
+    EXPECT_EQ(back.Status(), TStatus::Error);
+
+    // Saving twice writes the same file.
+    const QByteArray first = readFile(path("r.xml"));
+    doc.SaveToFile(path("r.xml"));
+    EXPECT_EQ(readFile(path("r.xml")), first);
+}
+
+TEST_F(MailFileTest, BodyLineStructureSurvivesEmptyAndBlankBodies)
+{
+    const QList<QStringList> bodies { {}, { "" }, { "", "" }, { " " }, { "a", "" }, { "\t" } };
+    for (const QStringList& body : bodies) {
+        TEMXmlParser doc;
+        doc.Body() = body;
+        doc.SaveToFile(path("b.xml"));
+        TEMXmlParser back;
+        back.Body() << "stale";
+        back.LoadFromFile(path("b.xml"));
+        EXPECT_EQ(back.Body(), body) << body.join('|').toStdString();
+    }
+}
+
+TEST_F(MailFileTest, CharactersXmlForbidsAreReplacedAndTheFileIsUtf8)
+{
+    TEMXmlParser doc;
+    doc.SetSubject(QString("a") + QChar(0x01) + "b" + QChar(0x1B) + QChar(0xFFFF) + "é");
+    doc.SetFrom(QString("x") + QChar(0xD800) + "y"); // an unpaired surrogate
+    doc.Body() << QString("bell") + QChar(0x07);
+    doc.GetAttachment(0)->SetFiledata(QByteArray("QU\x02JD", 5));
+    doc.SaveToFile(path("c.xml"));
+
+    const QByteArray bytes = readFile(path("c.xml"));
+    EXPECT_FALSE(bytes.startsWith("<?xml"));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_FALSE(bytes.contains("&#"));
+    for (char c : bytes)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t');
+
+    TEMXmlParser back;
+    back.LoadFromFile(path("c.xml"));
+    const QChar r(QChar::ReplacementCharacter);
+    EXPECT_EQ(back.Subject(), QString("a") + r + "b" + r + r + "é");
+    EXPECT_EQ(back.From(), QString("x") + r + "y");
+    EXPECT_EQ(back.Body(), QStringList { QString("bell") + r });
+}
+
+TEST_F(MailFileTest, SaveReplacesAtomicallyAndLeavesNoOtherFile)
+{
+    writeFile(path("m.xml"), "old content");
+    TEMXmlParser doc;
+    doc.SetFrom("new");
+    doc.SaveToFile(path("m.xml"));
+    EXPECT_TRUE(readFile(path("m.xml")).contains("<from>new</from>"));
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "m.xml" });
+}
+
+TEST_F(MailFileTest, SaveIntoAFolderThatCannotExistRaisesAndWritesNothing)
+{
+    writeFile(path("plain"), "a file, not a folder");
+    TEMXmlParser doc;
+    EXPECT_THROW(doc.SaveToFile(path("missing/m.xml")), EInOutError);
+    EXPECT_THROW(doc.SaveToFile(path("plain/m.xml")), EInOutError);
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList { "plain" });
+}
+
+// ---- the reader -------------------------------------------------------------------------------
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    QByteArray file;
+    QString version, mailtype, attr, from, subject;
+    QStringList to, body;
+    QList<QPair<QString, QByteArray>> attachments;
+};
+
+} // namespace
+
+TEST_F(MailFileTest, ReaderToleranceTable)
+{
+    const QList<ReadCase> cases {
+        { "declaration, indentation and empty-element tags",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<mail>\r\n  <version>1.0</version>\r\n"
+          "  <mailtype email=\"e\"/>\r\n  <message>\r\n    <from>f@x</from>\r\n    <to>t@x</to>\r\n"
+          "    <cc/>\r\n    <subject/>\r\n    <body>line</body>\r\n    <attachment>\r\n"
+          "      <filename>n</filename>\r\n      <filedata/>\r\n    </attachment>\r\n  </message>\r\n</mail>\r\n",
+          "1.0", "", "e", "f@x", "", { "t@x" }, { "line" }, { { "n", "" } } },
+        { "the processor's inbox variant",
+          "<mail><version>1.0</version><mailtype/><message><from>f@x</from>"
+          "<to>a@x, Bob &lt;b@x&gt;</to><cc/><subject>s</subject><body>&lt;p&gt;hi&lt;/p&gt;</body>"
+          "<attachment><filename>/srv/att/r.pdf</filename></attachment></message></mail>",
+          "1.0", "", "", "f@x", "s", { "a@x, Bob <b@x>" }, { "<p>hi</p>" }, { { "/srv/att/r.pdf", "" } } },
+        { "UTF-8 with a byte-order mark",
+          "\xEF\xBB\xBF<mail><message><from>Zo\xC3\xAB</from><subject>\xE6\xBC\xA2</subject></message></mail>",
+          "", "", "", "Zoë", "漢", {}, {}, {} },
+        { "ISO-8859-1 without a declaration",
+          "<mail><message><from>Caf\xE9</from><subject>\xBD</subject></message></mail>",
+          "", "", "", "Café", "½", {}, {}, {} },
+        { "declared ISO-8859-1",
+          "<?xml version='1.0' encoding='ISO-8859-1'?><mail><message><from>\xE9</from></message></mail>",
+          "", "", "", "é", "", {}, {}, {} },
+        { "declared windows-1252",
+          "<?xml version=\"1.0\" encoding=\"windows-1252\"?><mail><message><from>\x80</from></message></mail>",
+          "", "", "", "€", "", {}, {}, {} },
+        { "any root name; first message only; later version ignored",
+          "<email><version>2</version><message><from>a</from></message><version>3</version>"
+          "<message><from>b</from><to>x</to></message></email>",
+          "2", "", "", "a", "", {}, {}, {} },
+        { "names are case-sensitive",
+          "<mail><message><From>x</From><To>y</To><BODY>z</BODY><from>a</from><body>b</body></message></mail>",
+          "", "", "", "a", "", {}, { "b" }, {} },
+        { "repeats overwrite scalars and append addresses",
+          "<mail><version>1</version><version>2</version><message><from>a</from><to>t1</to>"
+          "<from>b</from><to>t2</to><subject>s1</subject><subject>s2</subject></message></mail>",
+          "2", "", "", "b", "s2", { "t1", "t2" }, {}, {} },
+        { "attachment counter advances on every attachment element",
+          "<mail><message><attachment/><attachment><filename>x</filename></attachment>"
+          "<attachment><filedata>QQ==</filedata><filename>y</filename><deep><filename>no</filename></deep>"
+          "</attachment></message></mail>",
+          "", "", "", "", "", {}, {}, { { "", "" }, { "x", "" }, { "y", "QQ==" } } },
+        { "text and CDATA children join with one space; comments are skipped",
+          "<mail><message><subject>a<!--c--><![CDATA[<b>]]></subject><from>x<!--c-->y</from></message></mail>",
+          "", "", "", "x y", "a <b>", {}, {}, {} },
+        { "wrapped and indented Base64",
+          "<mail><message><attachment><filename>f</filename><filedata>\r\n  QUJD\r\n  REVG\r\n  Rw==\r\n"
+          "</filedata></attachment></message></mail>",
+          "", "", "", "", "", {}, {}, { { "f", "QUJDREVGRw==" } } },
+        { "a DTD and its entities are not expanded",
+          "<?xml version=\"1.0\"?><!DOCTYPE mail [<!ENTITY x \"boom\"><!ENTITY y SYSTEM \"file:///etc/hostname\">]>"
+          "<mail><message><from>&x;</from><subject>&y;</subject></message></mail>",
+          "", "", "", "&x;", "&y;", {}, {}, {} },
+        { "line breaks of the body in every form",
+          "<mail><message><body>a\r\nb\nc\rd&#13;&#10;e</body></message></mail>",
+          "", "", "", "", "", {}, { "a", "b", "c", "d", "e" }, {} },
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("in.xml"), c.file);
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("in.xml"));
+        EXPECT_EQ(doc.Version(), c.version);
+        EXPECT_EQ(doc.Mailtype(), c.mailtype);
+        EXPECT_EQ(doc.MailtypeAttribute(), c.attr);
+        EXPECT_EQ(doc.From(), c.from);
+        EXPECT_EQ(doc.Subject(), c.subject);
+        EXPECT_EQ(ToList(doc), c.to);
+        EXPECT_EQ(doc.Body(), c.body);
+        ASSERT_EQ(doc.AttachmentCount(), c.attachments.size());
+        for (int i = 0; i < doc.AttachmentCount(); ++i) {
+            EXPECT_EQ(doc.GetAttachment(i)->Filename(), c.attachments[i].first);
+            EXPECT_EQ(doc.GetAttachment(i)->Filedata(), c.attachments[i].second);
+        }
+    }
+}
+
+TEST_F(MailFileTest, ReaderNeverRaisesAndKeepsEarlierScalarsOnBadFiles)
+{
+    writeFile(path("full.xml"), "<mail><version>1.0</version><mailtype email=\"m\">t</mailtype><message>"
+                                "<from>first@x</from><to>a</to><subject>s</subject><body>b</body>"
+                                "<attachment><filename>f</filename></attachment></message></mail>");
+    writeFile(path("nofrom.xml"), "<mail><message><to>c</to></message></mail>");
+    writeFile(path("broken.xml"), "<mail><message><from>second@x</from><to>d</to></message>");
+    writeFile(path("nomessage.xml"), "<mail><version>2.0</version><from>third@x</from></mail>");
+    writeFile(path("empty.xml"), "");
+    writeFile(path("binary.xml"), QByteArray("\x00\x01\xFF\xFE<", 5));
+
+    TEMXmlParser doc;
+    doc.LoadFromFile(path("full.xml"));
+    ASSERT_EQ(doc.From(), "first@x");
+
+    doc.LoadFromFile(path("nofrom.xml"));
+    EXPECT_EQ(doc.From(), "first@x");
+    EXPECT_EQ(ToList(doc), QStringList { "c" });
+    EXPECT_EQ(doc.AttachmentCount(), 0);
+
+    for (const char* name : { "broken.xml", "missing.xml", "empty.xml", "binary.xml", "" }) {
+        SCOPED_TRACE(name);
+        doc.LoadFromFile(path("full.xml"));
+        doc.LoadFromFile(name[0] ? path(name) : QString());
+        EXPECT_EQ(doc.ToItemsCount() + doc.CcItemsCount() + doc.BccItemsCount() + doc.AttachmentCount(), 0);
+        EXPECT_EQ(doc.From(), "first@x");
+        EXPECT_EQ(doc.Subject(), "s");
+        EXPECT_EQ(doc.Body(), QStringList { "b" });
+        EXPECT_EQ(doc.MailtypeAttribute(), "m");
+    }
+
+    doc.LoadFromFile(path("nomessage.xml"));
+    EXPECT_EQ(doc.Version(), "2.0");
+    EXPECT_EQ(doc.From(), "first@x");
+    EXPECT_EQ(doc.ToItemsCount(), 0);
+
+    // A folder in place of a file.
+    doc.LoadFromFile(FDir.path());
+    EXPECT_EQ(doc.AttachmentCount(), 0);
+}
+
+TEST_F(MailFileTest, LargeAttachmentRoundTripsByteForByte)
+{
+    QByteArray data(3 * 1024 * 1024 + 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>("ABCDEFGH+/=="[i % 8]);
+    TEMXmlParser doc;
+    doc.GetAttachment(0)->SetFiledata(data);
+    doc.SaveToFile(path("big.xml"));
+    TEMXmlParser back;
+    back.LoadFromFile(path("big.xml"));
+    ASSERT_EQ(back.AttachmentCount(), 1);
+    EXPECT_TRUE(back.GetAttachment(0)->Filedata() == data);
+}
