@@ -1,6 +1,7 @@
 // The mail processor's settings and their file "Pelvor.ini" beside the running program.
 #pragma once
 #include <QString>
+#include <QStringList>
 
 enum class TEmailType : quint8 { Standard = 0, NoReply = 1 };
 
@@ -8,10 +9,14 @@ class TPelvorOpt {
 public:
     // Reads every key of "Pelvor.ini" (missing keys give their defaults), unscrambles the
     // password, fills in and creates the default folders and applies the log-limit defaults.
-    // Raises EConvertError, EInOutError as described in the .cpp.
+    // A password that does not unscramble reads as empty and is reported in Warnings(). Raises
+    // EInOutError when a folder cannot be created, after every key and default is in place.
     void ReadSettings();
     // Writes every key from the current values, the password scrambled.
     void SaveSettings();
+    // What the last ReadSettings could not take as stored (a password that does not unscramble),
+    // one readable line each; empty when everything was read.
+    const QStringList& Warnings() const { return FWarnings; }
 
     static QString Encrypt(const QString& AString);
     static QString Decrypt(const QString& AString);
@@ -95,6 +100,7 @@ private:
     TEmailType FEMailType = TEmailType::Standard;
     bool FSMTPSSL = false;
     bool FPOP3SSL = false;
+    QStringList FWarnings;
 };
 
 // True when the folder exists and a listing of it finds at least one entry.
