@@ -16,11 +16,14 @@ namespace platform {
 constexpr quint32 WM_USER = 0x0400;
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR/tarnwick, else /tmp/tarnwick-<uid>; created with
-// owner-only rights when missing.
+// owner-only rights when missing. Raises EInOutError when it cannot be made or belongs to
+// someone else.
 QString RuntimeDir();
 
 // The id of a registered message name, from 0xC000 up; the same name gives the same id in every
 // process of the user (names compare without regard to letter case, as the desktop does).
+// Raises Exception for an empty name or when no id is left, EInOutError when the table file in
+// the runtime folder cannot be used.
 quint32 RegisterWindowMessage(const QString& name);
 
 // True when a window of this class and caption is listening.
@@ -65,7 +68,7 @@ public:
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
     // Takes the lock without waiting; false when another holder has it. Atomic: of two processes
-    // racing, exactly one succeeds.
+    // racing, exactly one succeeds. Raises EInOutError when the lock file cannot be opened.
     bool TryAcquire();
     // Waits until the lock is taken (or timeoutMs passes, -1 = no limit); false on time-out.
     bool Acquire(int timeoutMs = -1);

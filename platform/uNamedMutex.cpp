@@ -1,0 +1,94 @@
+// Named mutexes as flock'ed lock files in the runtime folder. The lock belongs to the open file,
+// so the kernel drops it when the holding process ends, however it ends; the descriptor is
+// close-on-exec so that programs started by the holder do not inherit the lock.
+#include "uMessageBus.h"
+#include "uSysUtils.h"
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int PollIntervalMs = 10;
+
+// A file name for the mutex name: the name itself when it is plain and short, otherwise its plain
+// characters followed by a hash of the whole name, so that different names never share a file.
+QString LockFileName(const QString& name)
+{
+    QString plain;
+    for (const QChar ch : name) {
+        const bool ok = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.');
+        plain += ok ? ch : QLatin1Char('_');
+    }
+    if (plain == name && !name.isEmpty() && name.size() <= 100 && !name.startsWith(QLatin1Char('.')))
+        return name + QStringLiteral(".lock");
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return plain.left(80) + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".lock");
+}
+
+} // namespace
+
+TNamedMutex::TNamedMutex(const QString& name)
+    : FName(name)
+{
+}
+
+TNamedMutex::~TNamedMutex()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool TNamedMutex::TryAcquire()
+{
+    if (IsHeld())
+        return true;
+    if (FFd < 0) {
+        const QString path = RuntimeDir() + QLatin1Char('/') + LockFileName(FName);
+        FFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd < 0)
+            throw EInOutError::fromErrno(errno, path);
+    }
+    int rc;
+    while ((rc = ::flock(FFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    FHeld = rc == 0;
+    return FHeld;
+}
+
+bool TNamedMutex::Acquire(int timeoutMs)
+{
+    if (TryAcquire())
+        return true;
+    if (timeoutMs < 0) {
+        int rc;
+        while ((rc = ::flock(FFd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        FHeld = rc == 0;
+        return FHeld;
+    }
+    // flock has no time-out of its own: try again until the deadline.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(qMin<qint64>(PollIntervalMs, qMax<qint64>(1, deadline.remainingTime())));
+        if (TryAcquire())
+            return true;
+    }
+    return false;
+}
+
+void TNamedMutex::Release()
+{
+    if (FHeld)
+        ::flock(FFd, LOCK_UN);
+    FHeld = false;
+}
+
+} // namespace platform

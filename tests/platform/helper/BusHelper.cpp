@@ -1,0 +1,76 @@
+// Test helper: one action of the message bus or the named mutex in a process of its own.
+//   post <class> <caption> <msg> <wParam> <lParam> <count>  posts msg count times with lParam,
+//                                                          lParam+1, ...; exit 0 when all were taken
+//   find <class> <caption>                                 exit 0 when the window is there
+//   listen <class> <caption>                               prints "listening <0|1>", then one line
+//                                                          "<msg> <wParam> <lParam>" per message
+//   broadcast <msg> <excludeSelf 0|1>                      broadcasts once
+//   register <name>                                        prints the id
+//   lock <name>                                            prints "locked" or "busy"; when locked,
+//                                                          holds the lock until killed
+//   sleep                                                  prints "sleeping", waits until killed
+#include "uMessageBus.h"
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+using namespace platform;
+
+static void Say(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+static void WaitForever()
+{
+    for (;;)
+        QThread::sleep(1);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    const QString mode = a.value(0);
+    if (mode == QLatin1String("post") && a.size() == 7) {
+        const int count = a[6].toInt();
+        for (int i = 0; i < count; ++i)
+            if (!PostMessage(a[1], a[2], a[3].toUInt(), a[4].toULongLong(), a[5].toLongLong() + i))
+                return 1;
+        return 0;
+    }
+    if (mode == QLatin1String("find") && a.size() == 3)
+        return FindWindow(a[1], a[2]) ? 0 : 1;
+    if (mode == QLatin1String("listen") && a.size() == 3) {
+        TMessageWindow window(a[1], a[2]);
+        Say("listening " + QByteArray::number(window.Listen() ? 1 : 0));
+        QObject::connect(&window, &TMessageWindow::MessageReceived, [](quint32 msg, quintptr w, qintptr l) {
+            Say(QByteArray::number(msg) + ' ' + QByteArray::number(quint64(w)) + ' ' + QByteArray::number(qint64(l)));
+        });
+        return app.exec();
+    }
+    if (mode == QLatin1String("broadcast") && a.size() == 3) {
+        BroadcastSystemMessage(a[1].toUInt(), 0, 0, a[2] == QLatin1String("1"));
+        return 0;
+    }
+    if (mode == QLatin1String("register") && a.size() == 2) {
+        Say(QByteArray::number(RegisterWindowMessage(a[1])));
+        return 0;
+    }
+    if (mode == QLatin1String("lock") && a.size() == 2) {
+        TNamedMutex mutex(a[1]);
+        if (!mutex.TryAcquire()) {
+            Say("busy");
+            return 1;
+        }
+        Say("locked");
+        WaitForever();
+    }
+    if (mode == QLatin1String("sleep")) {
+        Say("sleeping");
+        WaitForever();
+    }
+    std::fputs("usage: see the comment at the top of BusHelper.cpp\n", stderr);
+    return 2;
+}

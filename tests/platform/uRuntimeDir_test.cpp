@@ -1,0 +1,61 @@
+#include "uMessageBus.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+// Sets XDG_RUNTIME_DIR for one test and puts the test main's value back afterwards.
+class TRuntimeEnv {
+public:
+    TRuntimeEnv()
+        : FSaved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+    }
+    ~TRuntimeEnv() { qputenv("XDG_RUNTIME_DIR", FSaved); }
+
+private:
+    QByteArray FSaved;
+};
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+} // namespace
+
+TEST(RuntimeDir, IsAPrivateFolderInsideXdgRuntimeDir)
+{
+    TRuntimeEnv env;
+    QTemporaryDir xdg;
+    qputenv("XDG_RUNTIME_DIR", xdg.path().toLocal8Bit());
+    const QString dir = RuntimeDir();
+    EXPECT_EQ(dir, xdg.path() + QStringLiteral("/tarnwick"));
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_EQ(QFileInfo(dir).permissions(), OwnerOnly);
+}
+
+TEST(RuntimeDir, TightensAFolderOthersCouldRead)
+{
+    TRuntimeEnv env;
+    QTemporaryDir xdg;
+    qputenv("XDG_RUNTIME_DIR", xdg.path().toLocal8Bit());
+    const QString dir = xdg.path() + QStringLiteral("/tarnwick");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile::setPermissions(dir, OwnerOnly | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    EXPECT_EQ(RuntimeDir(), dir);
+    EXPECT_EQ(QFileInfo(dir).permissions(), OwnerOnly);
+}
+
+TEST(RuntimeDir, FallsBackToAFolderOfTheUserInTmp)
+{
+    TRuntimeEnv env;
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString dir = RuntimeDir();
+    EXPECT_EQ(dir, QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid()));
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_EQ(QFileInfo(dir).permissions(), OwnerOnly);
+}
