@@ -5,25 +5,25 @@
 #include "uPelvorParts.h"
 #include "platform/uSysUtils.h"
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvor"));
-    if (!CheckSingleInstance())
-        return 0;
-    if (!PelvorApp().Initialize())
-        return 0;
+    // An error here (the guard's lock file, reading the settings) ends the program after its box.
     try {
+        if (!CheckSingleInstance())
+            return 0;
+        if (!PelvorApp().Initialize())
+            return 0;
         TfrmMain frmMain(PelvorParts(QApplication::arguments().mid(1)));
         frmMain.show();
         frmMain.activateWindow();
         return QApplication::exec();
     } catch (const Exception& e) {
-        ShowStartupError(new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), e.Message(), QMessageBox::Ok));
+        ShowStartupError(e.Message());
     } catch (const std::exception& e) {
-        ShowStartupError(new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), QString::fromLocal8Bit(e.what()), QMessageBox::Ok));
+        ShowStartupError(QString::fromLocal8Bit(e.what()));
     }
     return 1;
 }

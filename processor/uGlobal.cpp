@@ -35,10 +35,9 @@ bool TPelvorApp::Initialize()
 
 QMessageBox* TPelvorApp::MakeIniFileMissingBox(const QString& path)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                                QStringLiteral("Unable to locate Main ini file: %1\r\nRun setup to reinstall the program correctly.").arg(path),
-                                QMessageBox::Ok);
-    return box;
+    return new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                           QStringLiteral("Unable to locate Main ini file: %1\r\nRun setup to reinstall the program correctly.").arg(path),
+                           QMessageBox::Ok);
 }
 
 bool TPelvorApp::CheckIniFile()
@@ -64,4 +63,9 @@ void ShowStartupError(QMessageBox* box)
         return;
     }
     box->exec();
+}
+
+void ShowStartupError(const QString& text)
+{
+    ShowStartupError(new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok));
 }

@@ -155,4 +155,16 @@ TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
     ASSERT_TRUE(again.Ended());
 }
 
+TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)
+{
+    TWindowNameLock windowName;
+    ProgramFolder folder(false);
+    writeFile(folder.Path(QStringLiteral("Pelvor.ini")), "[Inbox]\r\nInboxDir=/proc/no-such-place/Inbox/\r\n");
+    Pelvor pelvor(folder);
+    ASSERT_TRUE(pelvor.Ended());
+    EXPECT_EQ(pelvor.ExitCode(), 1);
+    EXPECT_TRUE(pelvor.Errors().contains(QLatin1String("/proc/no-such-place/Inbox/"))) << pelvor.Errors().toStdString();
+    EXPECT_FALSE(platform::FindWindow(QLatin1String(TfrmMain::ClassName), QLatin1String(TfrmMain::Caption)));
+}
+
 } // namespace
