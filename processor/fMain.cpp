@@ -2,6 +2,7 @@
 #include "uDispatchClock.h"
 #include "uGlobal.h"
 #include "platform/uMessageBus.h"
+#include "platform/uSysUtils.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -336,7 +337,16 @@ void TfrmMain::ShowSettings()
                              QStringLiteral("The settings form is not available in this build."));
         return;
     }
-    FParts.ShowSettingsForm(this);
+    // The form reads the settings itself when it is made; its errors end the action with a box.
+    try {
+        FParts.ShowSettingsForm(this);
+    } catch (const Exception& e) {
+        QMessageBox::critical(this, QCoreApplication::applicationName(), e.Message());
+        return;
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromLocal8Bit(e.what()));
+        return;
+    }
     FEngine->ReadSettingsAgain();
 }
 

@@ -353,6 +353,18 @@ TEST_F(MainWindowTest, SettingsWithoutASettingsFormSaysSo)
     EXPECT_EQ(reads, readsBefore);
 }
 
+TEST_F(MainWindowTest, AnErrorOfTheSettingsFormIsShownAndNothingIsReadAgain)
+{
+    TMainWindowParts parts;
+    parts.ShowSettingsForm = [](QWidget*) { throw Exception(QStringLiteral("Wrong dispatch mode, default mode loaded")); };
+    Make(std::move(parts));
+    const int readsBefore = reads;
+    CloseBoxes();
+    Find<QAction>("actSettings")->trigger();
+    EXPECT_EQ(closedBoxes, QStringList{"Wrong dispatch mode, default mode loaded"});
+    EXPECT_EQ(reads, readsBefore);
+}
+
 TEST_F(MainWindowTest, AnErrorThatEndsTheCycleIsShownAndLeavesOnlyPause)
 {
     TMainWindowParts parts;
