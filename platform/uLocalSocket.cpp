@@ -111,6 +111,12 @@ TSendResult Send(const TSocketAddress& address, const QByteArray& bytes)
         CloseQuietly(fd);
         return err == ECONNREFUSED || err == ENOENT || err == ENOTSOCK ? TSendResult::NoListener : TSendResult::Failed;
     }
+    // The abstract namespace is open to every user: a socket under this name that another user
+    // made is not the window meant, and a post must not reach it (nor count as found).
+    if (!PeerIsSameUser(fd)) {
+        CloseQuietly(fd);
+        return TSendResult::NoListener;
+    }
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)

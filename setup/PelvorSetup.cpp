@@ -1,8 +1,45 @@
-// The setup program is not built yet: this program says so and ends with a failure status.
+// PelvorSetup: edits the mail processor's settings file beside this program in the settings form,
+// its one window. The program ends when the form closes.
+#include "core/fPelvorSetup.h"
+#include "platform/uSysUtils.h"
+#include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
+#include <exception>
+#include <memory>
 
-int main()
+namespace {
+
+const QString AppTitle = QStringLiteral("Email Processor Setup");
+
+// A start that fails shows its message in an error box and ends the program. Without a screen
+// (the offscreen or minimal platform) nobody could close the box, so the message goes to the
+// error output only.
+int StartFailed(const QString& message)
 {
-    std::fprintf(stderr, "PelvorSetup: the setup program is not available in this build.\n");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(AppTitle), qPrintable(message));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, AppTitle, message);
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppTitle);
+    QApplication::setApplicationDisplayName(AppTitle);
+
+    std::unique_ptr<TfrmPelvorSetup> frmPelvorSetup;
+    try {
+        frmPelvorSetup = std::make_unique<TfrmPelvorSetup>();
+    } catch (const Exception& e) {
+        return StartFailed(e.Message());
+    } catch (const std::exception& e) {
+        return StartFailed(QString::fromLocal8Bit(e.what()));
+    }
+    frmPelvorSetup->show();
+    return app.exec();
 }

@@ -39,8 +39,8 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
     return true;
 }
 
-QString buildDir() { return qEnvironmentVariable("TARNWICK_BUILD_DIR", QStringLiteral(TARNWICK_DEFAULT_BUILD_DIR)); }
-QString sourceDir() { return qEnvironmentVariable("TARNWICK_SOURCE_DIR", QStringLiteral(TARNWICK_DEFAULT_SOURCE_DIR)); }
+QString buildDir() { return qEnvironmentVariable("TARNWICK_BUILD_DIR", QStringLiteral(TARNWICK_BUILD_DIR_DEFAULT)); }
+QString sourceDir() { return qEnvironmentVariable("TARNWICK_SOURCE_DIR", QStringLiteral(TARNWICK_SOURCE_DIR_DEFAULT)); }
 
 MailServers mailServers()
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using bustest::THelper;
@@ -120,6 +121,21 @@ TEST(MessageBus, SecondWindowOfTheSameClassAndCaptionCannotListenWhileTheFirstLi
     ASSERT_TRUE(PostMessage(cls, cap, 1228));
     ASSERT_TRUE(second.WaitFor(1));
     EXPECT_EQ(second.Got, (std::vector<TMsg> { { 1228, 0, 0 } }));
+}
+
+TEST(MessageBus, AnotherUsersSocketUnderTheWindowsNameIsNotTheWindow)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a process as another user needs root";
+    const QString cls = UniqueName("TfrmMain");
+    const QString cap = QStringLiteral("Pelvor Processor");
+    THelper other({ QStringLiteral("listen-as"), QStringLiteral("65534"), cls, cap });
+    const QString answer = other.ReadLine();
+    if (answer == QStringLiteral("no user switch"))
+        GTEST_SKIP() << "this system does not let root switch users";
+    ASSERT_EQ(answer, QStringLiteral("listening 1"));
+    EXPECT_FALSE(FindWindow(cls, cap));
+    EXPECT_FALSE(PostMessage(cls, cap, 1229));
 }
 
 TEST(MessageBus, NameOfAKilledProcessIsFreeAgain)
