@@ -62,8 +62,8 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     : QMainWindow(parent)
     , FParts(std::move(parts))
 {
-    setObjectName(QLatin1String(ClassName));
-    setWindowTitle(QLatin1String(Caption));
+    setObjectName(ProcessorWindowClass);
+    setWindowTitle(ProcessorWindowCaption);
     move(257, 148);
     resize(607, 401);
 
@@ -90,7 +90,7 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     cbDwlFiles->setCurrentIndex(0);
     UpdateActionStates();
 
-    FMessageWindow = new platform::TMessageWindow(QLatin1String(ClassName), QLatin1String(Caption), this);
+    FMessageWindow = new platform::TMessageWindow(ProcessorWindowClass, ProcessorWindowCaption, this);
     connect(FMessageWindow, &platform::TMessageWindow::MessageReceived, this, &TfrmMain::WndProc);
     FMessageWindow->Listen();
 }

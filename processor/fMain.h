@@ -5,6 +5,7 @@
 // user's and the messages' requests to it, so the window never freezes.
 #pragma once
 #include "uDispatcher.h"
+#include "core/uPelvorRtns.h"
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -24,10 +25,9 @@ namespace platform {
 class TMessageWindow;
 }
 
-// Control messages of the processor's window (WM_USER + 203, + 204, + 205).
-constexpr quint32 WM_STARTSERVER = 1227;
-constexpr quint32 WM_STOPSERVER = 1228;
-constexpr quint32 WM_REFRESHSETTING = 1229;
+// Control messages of the processor's window (WM_USER + 203, + 204; + 205 is WM_REFRESHSETTING).
+constexpr quint32 WM_STARTSERVER = platform::WM_USER + 203;
+constexpr quint32 WM_STOPSERVER = platform::WM_USER + 204;
 
 // What the window is built from; the program passes the real parts (uPelvorParts), tests their
 // doubles.
@@ -45,11 +45,9 @@ struct TMainWindowParts {
 class TfrmMain : public QMainWindow, public IDispatchReport {
     Q_OBJECT
 public:
-    static constexpr const char* ClassName = "TfrmMain";
-    static constexpr const char* Caption = "Pelvor Processor";
-
     // Reads the settings (raises what reading raises), prepares the log and listens for the
-    // control messages under the class "TfrmMain" and the caption "Pelvor Processor".
+    // control messages under the class "TfrmMain" and the caption "Pelvor Processor"
+    // (ProcessorWindowClass, ProcessorWindowCaption).
     explicit TfrmMain(TMainWindowParts parts, QWidget* parent = nullptr);
     ~TfrmMain() override;
 

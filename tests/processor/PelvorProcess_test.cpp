@@ -82,12 +82,12 @@ private:
 
 bool WindowListening(int timeoutMs = 10000)
 {
-    return waitUntil([] { return platform::FindWindow(QLatin1String(TfrmMain::ClassName), QLatin1String(TfrmMain::Caption)); }, timeoutMs);
+    return waitUntil([] { return platform::FindWindow(ProcessorWindowClass, ProcessorWindowCaption); }, timeoutMs);
 }
 
 bool Post(quint32 msg)
 {
-    return platform::PostMessage(QLatin1String(TfrmMain::ClassName), QLatin1String(TfrmMain::Caption), msg);
+    return platform::PostMessage(ProcessorWindowClass, ProcessorWindowCaption, msg);
 }
 
 TEST(PelvorProcess, ASecondStartPostsTheShowMessageAndEndsWithoutAWindow)
@@ -110,7 +110,7 @@ TEST(PelvorProcess, ASecondStartPostsTheShowMessageAndEndsWithoutAWindow)
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_FALSE(second.Errors().contains(QLatin1String("Unable to locate Main ini file")));
     ASSERT_TRUE(waitUntil([&] { return received.contains(ShowInstanceMsg()); }));
-    EXPECT_TRUE(platform::FindWindow(QLatin1String(TfrmMain::ClassName), QLatin1String(TfrmMain::Caption))) << "the first one runs on";
+    EXPECT_TRUE(platform::FindWindow(ProcessorWindowClass, ProcessorWindowCaption)) << "the first one runs on";
 
     ASSERT_TRUE(Post(WM_STOPSERVER));
     ASSERT_TRUE(first.Ended());
@@ -145,7 +145,7 @@ TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
     EXPECT_EQ(pelvor.ExitCode(), 0) << pelvor.Errors().toStdString();
     EXPECT_TRUE(pelvor.Errors().contains(
         QStringLiteral("Unable to locate Main ini file: %1\r\nRun setup to reinstall the program correctly.").arg(folder.Path(QStringLiteral("Pelvor.ini")))));
-    EXPECT_FALSE(platform::FindWindow(QLatin1String(TfrmMain::ClassName), QLatin1String(TfrmMain::Caption)));
+    EXPECT_FALSE(platform::FindWindow(ProcessorWindowClass, ProcessorWindowCaption));
 
     // With the file in place the next start runs.
     folder.WriteSettings();
@@ -164,7 +164,29 @@ TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)
     ASSERT_TRUE(pelvor.Ended());
     EXPECT_EQ(pelvor.ExitCode(), 1);
     EXPECT_TRUE(pelvor.Errors().contains(QLatin1String("/proc/no-such-place/Inbox/"))) << pelvor.Errors().toStdString();
-    EXPECT_FALSE(platform::FindWindow(QLatin1String(TfrmMain::ClassName), QLatin1String(TfrmMain::Caption)));
+    EXPECT_FALSE(platform::FindWindow(ProcessorWindowClass, ProcessorWindowCaption));
+}
+
+TEST(PelvorProcess, StartedWithOneItRunsItsCycleLogsItAndAnswers1229And1228)
+{
+    TWindowNameLock windowName;
+    ProgramFolder folder(true);
+    Pelvor pelvor(folder, {QStringLiteral("1")});
+    ASSERT_TRUE(WindowListening());
+    ASSERT_TRUE(waitUntil([&] { return folder.Log().contains(QLatin1String(", Idling for 1 second(s)\r\n")); }, 10000)) << folder.Log().toStdString();
+    EXPECT_TRUE(folder.Log().contains(QLatin1String(", Start\r\n")));
+
+    ASSERT_TRUE(Post(WM_REFRESHSETTING));
+    ASSERT_TRUE(waitUntil([&] { return folder.Log().count(QLatin1String(", Start\r\n")) == 2; }, 10000)) << folder.Log().toStdString();
+    EXPECT_TRUE(folder.Log().contains(QLatin1String(", Pause\r\n")));
+
+    ASSERT_TRUE(Post(WM_STOPSERVER));
+    ASSERT_TRUE(pelvor.Ended());
+    EXPECT_EQ(pelvor.ExitCode(), 0);
+    const QString log = folder.Log();
+    EXPECT_EQ(log.count(QLatin1String(", Pause\r\n")), 2);
+    EXPECT_TRUE(log.contains(QLatin1String(", Succeed count: 0\r\n")));
+    EXPECT_TRUE(log.indexOf(QLatin1String(", Total count: 0\r\n")) > log.lastIndexOf(QLatin1String(", Pause\r\n")));
 }
 
 } // namespace
