@@ -7,6 +7,9 @@
 #include "platform/uSysUtils.h"
 #include "processor/fMain.h"
 #include "processor/uGlobal.h"
+#include "processor/uPelvorParts.h"
+#include "core/fPelvorSetup.h"
+#include <QTemporaryDir>
 #include "platform/uMessageBus.h"
 #include <QAction>
 #include <QApplication>
@@ -392,6 +395,38 @@ TEST_F(MainWindowTest, NoSenderIsSaidInTheStatusAndTheLog)
     clock->Advance(1000);
     ASSERT_TRUE(LogFileHas(QStringLiteral("No sender available")));
     Grab(QStringLiteral("fMain_nosender.png"));
+}
+
+TEST(PelvorParts, SettingsOpensTheSettingsFormModallyThenReadsTheFileAgain)
+{
+    TWindowNameLock windowName;
+    QTemporaryDir folder;
+    const QString previous = TPelvorOpt::SettingsFolder();
+    TPelvorOpt::SetSettingsFolder(folder.path() + QLatin1Char('/'));
+    const QByteArray post = (folder.path() + QStringLiteral("/PostOfc/")).toUtf8();
+    const QByteArray ini = "[DispatchMode]\r\nDispatchMode=1\r\n[Inbox]\r\nInboxDir=" + post + "Inbox/\r\n[Outbox]\r\nOutBoxDir=" + post +
+                           "Outbox/\r\n[SentFiles]\r\nSentFilesDir=" + post + "SentFiles/\r\n[Connection]\r\nIdleSecs=";
+    testsupport::writeFile(folder.path() + QStringLiteral("/Pelvor.ini"), ini + "5\r\n");
+    {
+        TfrmMain form(PelvorParts({}));
+        EXPECT_EQ(form.Engine().Options().IdleSecs(), 5);
+        bool modal = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* setup = qobject_cast<TfrmPelvorSetup*>(QApplication::activeModalWidget())) {
+                modal = true;
+                setup->grab().save(GrabFolder() + QStringLiteral("fMain_settings.png"));
+                testsupport::writeFile(folder.path() + QStringLiteral("/Pelvor.ini"), ini + "7\r\n");
+                setup->reject();
+            }
+        });
+        closer.start(20);
+        form.findChild<QAction*>(QStringLiteral("actSettings"))->trigger();
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(form.Engine().Options().IdleSecs(), 7);
+        EXPECT_TRUE(QFileInfo::exists(folder.path() + QStringLiteral("/Logs"))) << "the log folder of the settings";
+    }
+    TPelvorOpt::SetSettingsFolder(previous);
 }
 
 TEST(PelvorStartUp, TheMissingSettingsFileBoxNamesTheFullPath)
