@@ -47,7 +47,9 @@ TMessageRecord DecodeRecord(const char* bytes)
 
 QByteArray WindowSocketName(const QString& className, const QString& caption)
 {
-    const QByteArray pair = className.toUtf8() + '\0' + caption.toUtf8();
+    // The runtime folder stands for the user's session: windows are found only within it, as
+    // windows of one desktop session are (and parallel sessions, or test runs, stay apart).
+    const QByteArray pair = RuntimeDir().toUtf8() + '\0' + className.toUtf8() + '\0' + caption.toUtf8();
     const QByteArray hash = QCryptographicHash::hash(pair, QCryptographicHash::Sha256).toHex().left(40);
     return "tarnwick." + QByteArray::number(::geteuid()) + ".window." + hash;
 }

@@ -3,6 +3,7 @@
 #include "uMessageBus.h"
 #include <QDir>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
@@ -177,6 +178,27 @@ TEST(MessageBus, PostsToAWindowInAnotherProcess)
     EXPECT_EQ(bustest::RunHelper({ QStringLiteral("find"), cls, QStringLiteral("Pelvor Processor") }), 0);
     ASSERT_TRUE(PostMessage(cls, QStringLiteral("Pelvor Processor"), 1229, 3, -4));
     EXPECT_EQ(other.ReadLine(), QStringLiteral("1229 3 -4"));
+}
+
+// Another session (another runtime folder) sees none of this session's windows, and the same
+// class and caption may listen in both.
+TEST(MessageBus, WindowsOfAnotherSessionAreNotFound)
+{
+    const QString cls = UniqueName("TfrmMain");
+    TMessageWindow mine(cls, QStringLiteral("Pelvor Processor"));
+    ASSERT_TRUE(mine.Listen());
+
+    QTemporaryDir otherSession;
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", otherSession.path().toLocal8Bit());
+    const int found = bustest::RunHelper({ QStringLiteral("find"), cls, QStringLiteral("Pelvor Processor") });
+    THelper other({ QStringLiteral("listen"), cls, QStringLiteral("Pelvor Processor") });
+    const QString otherListening = other.ReadLine();
+    qputenv("XDG_RUNTIME_DIR", ownRuntime);
+
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(otherListening, QStringLiteral("listening 1"));
+    EXPECT_TRUE(FindWindow(cls, QStringLiteral("Pelvor Processor")));
 }
 
 TEST(MessageBus, PostingWorksFromAThreadWithoutEventLoop)
