@@ -142,8 +142,8 @@ void TfrmMain::BuildToolBarAndMenu()
     aniMain->setRange(0, 0);
     aniMain->setTextVisible(false);
     aniMain->setFixedSize(92, 43);
-    tlbMain->addWidget(aniMain)->setVisible(false);
-    aniMain->setProperty("toolBarAction", QVariant::fromValue(tlbMain->actions().last()));
+    FAnimationAction = tlbMain->addWidget(aniMain);
+    FAnimationAction->setVisible(false);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(actStart);
@@ -369,7 +369,7 @@ void TfrmMain::UpdateActionStates()
 
 void TfrmMain::SetAnimation(bool value)
 {
-    aniMain->property("toolBarAction").value<QAction*>()->setVisible(value);
+    FAnimationAction->setVisible(value);
 }
 
 // ---- the engine's reports -------------------------------------------------------------------------

@@ -109,6 +109,7 @@ private:
     QAction* actExit = nullptr;
     QToolBar* tlbMain = nullptr;
     QProgressBar* aniMain = nullptr;
+    QAction* FAnimationAction = nullptr;  // shows and hides aniMain in the tool bar
     QTabWidget* pgcMain = nullptr;
     QWidget* tsProcess = nullptr;
     QWidget* tsBrowser = nullptr;

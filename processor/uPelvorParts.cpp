@@ -1,5 +1,6 @@
 #include "uPelvorParts.h"
 #include "uLogger.h"
+#include "uReceiver.h"
 #include "core/fPelvorSetup.h"
 #include "core/uAppContext.h"
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ TMainWindowParts PelvorParts(const QStringList& arguments)
         form.exec();
     };
     parts.MakeLogWriter = MakeOperationLog;
-    // Not plugged in yet: the SMTP sender and the POP3 receiver; the cycle says so when it needs them.
+    parts.Receiver = std::make_unique<TMailReceiver>();
+    // Not plugged in yet: the SMTP sender; the cycle says so when it needs it.
     return parts;
 }
