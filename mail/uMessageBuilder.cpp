@@ -1,10 +1,10 @@
 #include "uMessageBuilder.h"
+#include "uGMimeInit.h"
 #include "uGObjectPtr.h"
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSysInfo>
 #include <gmime/gmime.h>
-#include <mutex>
 
 const char* const HtmlViewerRequiredText = "An HTML viewer is required to see this message";
 
@@ -54,12 +54,6 @@ void sink_stream_init(TSinkStream* self)
 {
     self->sink = nullptr;
     self->stopped = false;
-}
-
-void InitGMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
 }
 
 // Subject and display names are single header lines: line breaks and other control characters
@@ -156,7 +150,7 @@ struct TMimeMessage::TImpl {
 TMimeMessage::TMimeMessage(const TOutgoingMail& mail)
     : FImpl(std::make_unique<TImpl>())
 {
-    InitGMime();
+    EnsureGMimeInitialized();
     const QString fromAddress = mail.FromAddress.trimmed();
     if (fromAddress.isEmpty() || HasControlChar(fromAddress))
         throw EMessageBuildError(QStringLiteral("%1 is not a valid sender address").arg(mail.FromAddress));

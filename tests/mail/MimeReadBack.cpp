@@ -1,4 +1,5 @@
 #include "MimeReadBack.h"
+#include "mail/uGMimeInit.h"
 #include "mail/uGObjectPtr.h"
 #include <gmime/gmime.h>
 
@@ -36,7 +37,7 @@ TReadBackPart ReadPart(GMimeObject* object)
 
 TReadBackMessage ReadBack(const QByteArray& bytes)
 {
-    g_mime_init();
+    EnsureGMimeInitialized();
     TReadBackMessage result;
     TGObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
     TGObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
