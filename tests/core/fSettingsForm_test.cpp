@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -167,6 +168,11 @@ TEST_F(SettingsForm, ShowsThePagesAndControlsOfTheWindow)
     EXPECT_EQ(Form().minimumSize(), Form().maximumSize());
     EXPECT_FALSE(Form().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(Form().windowFlags() & Qt::WindowMinimizeButtonHint);
+    // Every tab is in sight without scrolling the tab bar.
+    Form().show();
+    const QTabBar* tabs = Pages()->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
 
     EXPECT_EQ(Items("rgDispMode").size(), 3);
     EXPECT_EQ(Items("rgReplyOption").size(), 2);
