@@ -1,10 +1,12 @@
 #include "uIniFile.h"
+#include "uMessageBus.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QVector>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -229,11 +231,13 @@ void IniDocument::addKey(int header, const QString& key, const QString& value)
 
 void IniDocument::addSection(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray header = encode(QLatin1Char('[') + section + QLatin1Char(']'));
-    const QByteArray content = encode(key + QLatin1Char('=') + value);
+    // Both lines in one encoding step: a key or value that turns a Latin-1 file into UTF-8 must
+    // not leave a header behind that was already encoded as Latin-1.
+    const QByteArray both = encode(QLatin1Char('[') + section + QStringLiteral("]\n") + key + QLatin1Char('=') + value);
+    const qsizetype lf = both.indexOf('\n'); // names and values hold no line break
     terminate(int(FLines.size()) - 1);
-    FLines.append(makeLine(header, FEol));
-    FLines.append(makeLine(content, FEol));
+    FLines.append(makeLine(both.left(lf), FEol));
+    FLines.append(makeLine(both.mid(lf + 1), FEol));
 }
 
 void IniDocument::removeLines(int from, int to)
@@ -267,6 +271,34 @@ void saveDocument(const QString& fileName, const IniDocument& doc)
         file.cancelWriting();
     if (!ok)
         throw writeError(fileName);
+}
+
+// Every change reads the whole file and replaces it, so two changes that overlap (the settings
+// form of one program saving while another program saves) would lose the key of the first.
+// Writers of one file therefore take turns, between threads and processes of the user alike,
+// through a named lock on the file's path. Without a usable runtime folder the change goes
+// ahead unguarded rather than fail.
+constexpr int WriteTurnWaitMs = 5000;
+
+void changeDocument(const QString& fileName, const std::function<bool(IniDocument&)>& change)
+{
+    // The same name for every spelling of the path, also before the file exists.
+    const QFileInfo info(fileName);
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        canonical = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+    }
+    platform::TNamedMutex turn(QStringLiteral("ini:") + canonical);
+    try {
+        // A holder that hangs (a stopped process) must not freeze every other writer: after
+        // a while the change goes ahead unguarded.
+        turn.Acquire(WriteTurnWaitMs);
+    } catch (const EInOutError&) {
+    }
+    IniDocument doc = IniDocument::load(fileName, true);
+    if (change(doc))
+        saveDocument(fileName, doc);
 }
 
 } // namespace
@@ -305,18 +337,19 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     const QString s = oneLine(section), k = oneLine(key), v = oneLine(value);
-    IniDocument doc = IniDocument::load(FFileName, true);
-    const int header = doc.findSection(s);
-    if (header < 0) {
-        doc.addSection(s, k, v);
-    } else {
-        const int line = doc.findKey(header, k);
-        if (line < 0)
-            doc.addKey(header, k, v);
-        else
-            doc.setValue(line, v);
-    }
-    saveDocument(FFileName, doc);
+    changeDocument(FFileName, [&](IniDocument& doc) {
+        const int header = doc.findSection(s);
+        if (header < 0) {
+            doc.addSection(s, k, v);
+        } else {
+            const int line = doc.findKey(header, k);
+            if (line < 0)
+                doc.addKey(header, k, v);
+            else
+                doc.setValue(line, v);
+        }
+        return true;
+    });
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -367,28 +400,26 @@ QStringList TIniFile::ReadSection(const QString& section) const
 
 void TIniFile::EraseSection(const QString& section)
 {
-    IniDocument doc = IniDocument::load(FFileName, true);
-    bool changed = false;
-    // Every section of that name goes, so that a later duplicate does not come to light.
-    for (int header = doc.findSection(section); header >= 0; header = doc.findSection(section)) {
-        doc.removeLines(header, doc.sectionEnd(header));
-        changed = true;
-    }
-    if (changed)
-        saveDocument(FFileName, doc);
+    changeDocument(FFileName, [&](IniDocument& doc) {
+        bool changed = false;
+        // Every section of that name goes, so that a later duplicate does not come to light.
+        for (int header = doc.findSection(section); header >= 0; header = doc.findSection(section)) {
+            doc.removeLines(header, doc.sectionEnd(header));
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    IniDocument doc = IniDocument::load(FFileName, true);
-    const int header = doc.findSection(section);
-    if (header < 0)
-        return;
-    bool changed = false;
-    for (int line = doc.findKey(header, key); line >= 0; line = doc.findKey(header, key)) {
-        doc.removeLines(line, line + 1);
-        changed = true;
-    }
-    if (changed)
-        saveDocument(FFileName, doc);
+    changeDocument(FFileName, [&](IniDocument& doc) {
+        const int header = doc.findSection(section);
+        bool changed = false;
+        for (int line = header < 0 ? -1 : doc.findKey(header, key); line >= 0; line = doc.findKey(header, key)) {
+            doc.removeLines(line, line + 1);
+            changed = true;
+        }
+        return changed;
+    });
 }

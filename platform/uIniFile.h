@@ -8,9 +8,11 @@
 // Writing: one key is replaced (or added at the end of its section, the section added at the end of
 // the file when missing); every other byte of the file, its line endings included, stays as it
 // was. The new content goes to a temporary file in the same folder that is then renamed into
-// place. A file the class creates is readable and writable by its owner only. A CR or LF inside
-// a value is written as a space, so a value can never split a line. New lines take the line end
-// the file already uses (CR LF or LF); a file the class creates uses LF.
+// place. Writers of one file take turns (threads and processes of the user), so overlapping
+// writes of different keys all arrive. A file the class creates is readable and writable by
+// its owner only. A CR or LF inside a value is written as a space, so a value can never split
+// a line. New lines take the line end the file already uses (CR LF or LF); a file the class
+// creates uses LF.
 // Encoding: UTF-8, with or without byte-order mark; a file that is not valid UTF-8 is read as
 // Latin-1. New text is written in the file's encoding; text that a Latin-1 file cannot hold turns
 // the whole file into UTF-8, its text unchanged.

@@ -47,7 +47,9 @@ TMessageRecord DecodeRecord(const char* bytes)
 
 QByteArray WindowSocketName(const QString& className, const QString& caption)
 {
-    const QByteArray pair = className.toUtf8() + '\0' + caption.toUtf8();
+    // The runtime folder stands for the user's session: windows are found only within it, as
+    // windows of one desktop session are (and parallel sessions, or test runs, stay apart).
+    const QByteArray pair = RuntimeDir().toUtf8() + '\0' + className.toUtf8() + '\0' + caption.toUtf8();
     const QByteArray hash = QCryptographicHash::hash(pair, QCryptographicHash::Sha256).toHex().left(40);
     return "tarnwick." + QByteArray::number(::geteuid()) + ".window." + hash;
 }
@@ -110,6 +112,12 @@ TSendResult Send(const TSocketAddress& address, const QByteArray& bytes)
         const int err = errno;
         CloseQuietly(fd);
         return err == ECONNREFUSED || err == ENOENT || err == ENOTSOCK ? TSendResult::NoListener : TSendResult::Failed;
+    }
+    // The abstract namespace is open to every user: a socket under this name that another user
+    // made is not the window meant, and a post must not reach it (nor count as found).
+    if (!PeerIsSameUser(fd)) {
+        CloseQuietly(fd);
+        return TSendResult::NoListener;
     }
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);

@@ -40,7 +40,8 @@ qint64 BroadcastSocketPid(const QString& fileName);
 
 enum class TSendResult {
     Delivered,  // connected, and the bytes (if any) written
-    NoListener, // nobody listens on the address (refused, or the socket file is gone)
+    NoListener, // nobody of this user listens on the address (refused, the socket file is gone,
+                // or the listener runs under another user id)
     Failed      // anything else: time-out, a full queue, a write error
 };
 // Connects to the address, writes bytes (possibly none) and closes, without waiting for the

@@ -15,9 +15,9 @@ namespace platform {
 
 constexpr quint32 WM_USER = 0x0400;
 
-// The per-user runtime folder: $XDG_RUNTIME_DIR/tarnwick, else /tmp/tarnwick-<uid>; created with
-// owner-only rights when missing. Raises EInOutError when it cannot be made or belongs to
-// someone else.
+// The per-user runtime folder: $XDG_RUNTIME_DIR/tarnwick when that variable names a folder of
+// this user, else /tmp/tarnwick-<uid>; created with owner-only rights when missing. Raises
+// EInOutError when it cannot be made or belongs to someone else.
 QString RuntimeDir();
 
 // The id of a registered message name, from 0xC000 up; the same name gives the same id in every

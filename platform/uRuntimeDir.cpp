@@ -26,12 +26,20 @@ void EnsurePrivateDir(const QString& path)
         throw EInOutError::fromErrno(errno, path);
 }
 
+// True when the folder named by XDG_RUNTIME_DIR is there and this user's: a variable left over
+// from another user (after su or sudo) names a folder we cannot use.
+bool IsOwnFolder(const QString& path)
+{
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 } // namespace
 
 QString RuntimeDir()
 {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString dir = xdg.startsWith(QLatin1Char('/'))
+    const QString dir = xdg.startsWith(QLatin1Char('/')) && IsOwnFolder(xdg)
         ? xdg + QStringLiteral("/tarnwick")
         : QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid());
     EnsurePrivateDir(dir);

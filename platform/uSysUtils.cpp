@@ -54,9 +54,9 @@ bool TryStrToInt(const QString& text, int& value)
             return false;
     }
     if (base == 16) {
-        value = static_cast<int>(static_cast<quint32>(acc));
-        if (negative)
-            value = -value;
+        // Negated in unsigned arithmetic: "-0x80000000" is the lowest value, not an overflow.
+        const quint32 bits = static_cast<quint32>(acc);
+        value = static_cast<int>(negative ? 0u - bits : bits);
         return true;
     }
     if (negative)

@@ -1,5 +1,6 @@
 #include "Base64.h"
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -29,19 +30,61 @@ inline bool IsWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// The buffer routines count in 32 bits. A string beyond that range (an attachment of some
+// gigabytes) goes through them in pieces of whole groups, so that no count wraps around: a
+// wrapped count would size the result too small for what is written into it.
+constexpr qsizetype EncodePiece = qsizetype(3) << 28; // bytes, whole groups of 3
+constexpr qsizetype DecodePiece = qsizetype(4) << 28; // characters, whole groups of 4
+
+// The first white space byte in [p, end), or end. Eight bytes at a time while none of them can
+// be white space (every white space byte is below 0x21).
+const char* FindWhiteSpace(const char* p, const char* end)
+{
+    for (;;) {
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            // Sets a byte's high bit for every byte below 0x21 (and maybe for bytes above 0x7F).
+            if (((word - 0x2121212121212121ULL) & ~word & 0x8080808080808080ULL) != 0)
+                break;
+            p += 8;
+        }
+        const char* stop = end - p >= 8 ? p + 8 : end;
+        for (; p < stop; ++p)
+            if (IsWhiteSpace(*p))
+                return p;
+        if (p == end)
+            return end;
+    }
+}
+
 QByteArray EncodeBase64Text(const QByteArray& bytes)
 {
-    QByteArray text(static_cast<qsizetype>(EncodedLength(static_cast<quint32>(bytes.size()))), Qt::Uninitialized);
-    EncodeBase64Buffer(bytes.constData(), static_cast<quint32>(bytes.size()), text.data());
+    const qsizetype size = bytes.size();
+    QByteArray text(size / 3 * 4 + (size % 3 != 0 ? 4 : 0), Qt::Uninitialized);
+    for (qsizetype done = 0; done < size; done += EncodePiece) {
+        const qsizetype n = qMin(EncodePiece, size - done);
+        EncodeBase64Buffer(bytes.constData() + done, static_cast<quint32>(n), text.data() + done / 3 * 4);
+    }
     return text;
 }
 
 QByteArray DecodeBase64Text(const QByteArray& text)
 {
-    const quint32 n = static_cast<quint32>(text.size());
-    QByteArray bytes(static_cast<qsizetype>(DecodedLength(text.constData(), n)), '.');
-    if (!DecodeBase64Buffer(text.constData(), n, bytes.data()))
-        bytes.clear();
+    const qsizetype n = text.size();
+    if (n == 0 || n % 4 != 0)
+        return {};
+    // DecodedLength's rule, over the whole text.
+    const qsizetype size = n / 4 * 3 - (text[n - 2] == PadChar ? 2 : text[n - 1] == PadChar ? 1 : 0);
+    QByteArray bytes(size, '.');
+    for (qsizetype done = 0; done < n; done += DecodePiece) {
+        const qsizetype piece = qMin(DecodePiece, n - done);
+        const char* in = text.constData() + done;
+        // "=" belongs to the last group of the text only: an earlier piece must decode whole.
+        const bool padded = in[piece - 1] == PadChar || in[piece - 2] == PadChar;
+        if ((padded && done + piece < n) || !DecodeBase64Buffer(in, static_cast<quint32>(piece), bytes.data() + done / 4 * 3))
+            return {};
+    }
     return bytes;
 }
 
@@ -144,16 +187,20 @@ QByteArray DecodeBase64Str(const QByteArray& text)
 
 void RemoveBase64WhiteSpace(QByteArray& text)
 {
-    qsizetype first = 0;
-    while (first < text.size() && !IsWhiteSpace(text.at(first)))
-        ++first;
-    if (first == text.size())
+    const char* begin = text.constData();
+    const char* end = begin + text.size();
+    const char* p = FindWhiteSpace(begin, end);
+    if (p == end)
         return; // nothing to remove: leave a shared array unshared
+    const qsizetype first = p - begin;
     char* d = text.data();
+    const qsizetype n = text.size();
     qsizetype w = first;
-    for (qsizetype r = first; r < text.size(); ++r)
-        if (!IsWhiteSpace(d[r]))
-            d[w++] = d[r];
+    for (qsizetype r = first; r < n; ++r) {
+        const char c = d[r];
+        if (static_cast<quint8>(c) > ' ' || !IsWhiteSpace(c))
+            d[w++] = c;
+    }
     text.truncate(w);
 }
 
@@ -161,9 +208,9 @@ bool TryDecodeBase64(const QByteArray& text, QByteArray& bytes)
 {
     QByteArray compact = text;
     RemoveBase64WhiteSpace(compact);
-    const quint32 n = static_cast<quint32>(compact.size());
-    QByteArray result(static_cast<qsizetype>(DecodedLength(compact.constData(), n)), Qt::Uninitialized);
-    if (!DecodeBase64Buffer(compact.constData(), n, result.data()))
+    QByteArray result = DecodeBase64Text(compact);
+    // Text that is Base64 and not empty always gives at least one byte.
+    if (result.isEmpty() && !compact.isEmpty())
         return false;
     bytes = std::move(result);
     return true;

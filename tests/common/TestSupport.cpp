@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QThread>
+#include <atomic>
 
 namespace testsupport {
 
@@ -54,9 +56,33 @@ MailServers mailServers()
     m.password = s.value("password").toString();
     m.caFile = s.value("ca_file").toString();
     m.maildir = s.value("maildir").toString();
+    m.mailRoot = s.value("mail_root").toString();
+    m.envelopes = s.value("envelopes").toString();
     m.controlUrl = s.value("control").toString();
     m.available = m.smtpPort > 0 && m.pop3Port > 0;
     return m;
+}
+
+QString MailServers::uniqueAddress(const QString& tag) const
+{
+    // The random part keeps addresses apart even when a later test process gets a recycled pid.
+    static const quint32 run = QRandomGenerator::global()->generate();
+    static std::atomic<int> counter{0};
+    return QStringLiteral("%1-%2-%3-%4@tarnwick.test")
+        .arg(tag.toLower())
+        .arg(QCoreApplication::applicationPid())
+        .arg(run, 8, 16, QLatin1Char('0'))
+        .arg(++counter);
+}
+
+QString MailServers::maildirOf(const QString& address) const
+{
+    return mailRoot + QLatin1Char('/') + address.toLower();
+}
+
+QString MailServers::dropAfterSender(int n)
+{
+    return QStringLiteral("drop-after-%1@tarnwick.test").arg(n);
 }
 
 } // namespace testsupport

@@ -25,8 +25,19 @@ struct MailServers {
     QString user;           // e-mail address, also the POP3 account name
     QString password;
     QString caFile;         // the test CA that signed the servers' certificate
-    QString maildir;        // the Maildir the SMTP server delivers into and dovecot serves
-    QString controlUrl;     // not used by every test
+    QString maildir;        // the Maildir of `user` (the SMTP server delivers into it, dovecot serves it)
+    QString mailRoot;       // one Maildir per account: mailRoot/<address>
+    QString envelopes;      // JSON lines, one per accepted message: mail_from, rcpt_tos, auth_user, tls, files
+    QString controlUrl;     // unused by scripts/mailservers: drop mode is chosen by the sender (dropAfterSender)
+
+    // Every address is an account with `password` and its own Maildir. Tests running in parallel each use
+    // their own address (unique per process and call) so they never see each other's mail. `tag` holds only
+    // lower-case letters, digits and '-'.
+    QString uniqueAddress(const QString& tag) const;
+    QString maildirOf(const QString& address) const;
+    // A sender address that makes the SMTP server accept n messages in the session and then close the
+    // connection, without a reply, at the next MAIL command.
+    static QString dropAfterSender(int n);
 };
 MailServers mailServers();
 

@@ -1,9 +1,13 @@
 #include "platform/uIniFile.h"
+#include "platform/uMessageBus.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -235,6 +239,13 @@ TEST_F(IniFileTest, WritesUtf8AndKeepsALatin1FileReadable)
     EXPECT_EQ(readFile(path()), QByteArray("[s]\nold=Gr\xC3\xBC\xC3\x9F" "e\nk=\xE2\x82\xAC\n"));
     EXPECT_EQ(ini.ReadString("s", "old", ""), QStringLiteral("Grüße"));
     EXPECT_EQ(ini.ReadString("s", "k", ""), QStringLiteral("€"));
+
+    // A new section whose name fits Latin-1 and whose value does not: the whole file, the new
+    // header included, ends up in UTF-8.
+    writeFile(path(), "[s]\nold=\xE9\n");
+    ini.WriteString(QStringLiteral("Café"), "k", QStringLiteral("€"));
+    EXPECT_EQ(readFile(path()), QByteArray("[s]\nold=\xC3\xA9\n[Caf\xC3\xA9]\nk=\xE2\x82\xAC\n"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Café"), "k", ""), QStringLiteral("€"));
 }
 
 TEST_F(IniFileTest, ListsAndRemovesSectionsAndKeys)
@@ -254,4 +265,42 @@ TEST_F(IniFileTest, ListsAndRemovesSectionsAndKeys)
     ini.DeleteKey("missing", "x");
     ini.EraseSection("missing");
     EXPECT_EQ(readFile(path()), QByteArray("[two]\nc=4\n"));
+}
+
+TEST_F(IniFileTest, OverlappingWritersOfDifferentKeysLoseNothing)
+{
+    // Each write reads the file and replaces it whole; writers that did not take turns would
+    // overwrite each other's new keys. Four threads, each with its own handle and its own
+    // spelling of the path (as separate programs may name the file), the file not there yet.
+    QDir(dir.path()).mkdir("real");
+    ASSERT_TRUE(QFile::link(path("real"), path("link")));
+    const QStringList spellings = { path("real/test.ini"), path("real/./test.ini"), path("link/test.ini"),
+        QDir::current().relativeFilePath(path("link/test.ini")) };
+    constexpr int Writers = 4, Keys = 40;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Writers; ++w)
+        threads.emplace_back([&spellings, w] {
+            TIniFile ini(spellings[w]);
+            for (int k = 0; k < Keys; ++k)
+                ini.WriteInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), k);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const TIniFile ini(path("real/test.ini"));
+    int missing = 0;
+    for (int w = 0; w < Writers; ++w)
+        for (int k = 0; k < Keys; ++k)
+            missing += ini.ReadInteger(QStringLiteral("w%1").arg(w % 2), QStringLiteral("k%1_%2").arg(w).arg(k), -1) == k ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList({ "test.ini" }));
+}
+
+TEST_F(IniFileTest, AWriterThatHangsHoldingTheTurnDelaysOthersButDoesNotStopThem)
+{
+    writeFile(path(), "[s]\nk=1\n");
+    // The turn as a writer of this file holds it (a stopped process, say).
+    platform::TNamedMutex holder(QStringLiteral("ini:") + QFileInfo(path()).canonicalFilePath());
+    ASSERT_TRUE(holder.TryAcquire());
+    TIniFile(path()).WriteString("s", "k", "2");
+    EXPECT_EQ(readFile(path()), QByteArray("[s]\nk=2\n"));
 }

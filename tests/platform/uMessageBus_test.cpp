@@ -3,10 +3,12 @@
 #include "uMessageBus.h"
 #include <QDir>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using bustest::THelper;
@@ -122,6 +124,21 @@ TEST(MessageBus, SecondWindowOfTheSameClassAndCaptionCannotListenWhileTheFirstLi
     EXPECT_EQ(second.Got, (std::vector<TMsg> { { 1228, 0, 0 } }));
 }
 
+TEST(MessageBus, AnotherUsersSocketUnderTheWindowsNameIsNotTheWindow)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a process as another user needs root";
+    const QString cls = UniqueName("TfrmMain");
+    const QString cap = QStringLiteral("Pelvor Processor");
+    THelper other({ QStringLiteral("listen-as"), QStringLiteral("65534"), cls, cap });
+    const QString answer = other.ReadLine();
+    if (answer == QStringLiteral("no user switch"))
+        GTEST_SKIP() << "this system does not let root switch users";
+    ASSERT_EQ(answer, QStringLiteral("listening 1"));
+    EXPECT_FALSE(FindWindow(cls, cap));
+    EXPECT_FALSE(PostMessage(cls, cap, 1229));
+}
+
 TEST(MessageBus, NameOfAKilledProcessIsFreeAgain)
 {
     const QString cls = UniqueName("TfrmMain");
@@ -161,6 +178,27 @@ TEST(MessageBus, PostsToAWindowInAnotherProcess)
     EXPECT_EQ(bustest::RunHelper({ QStringLiteral("find"), cls, QStringLiteral("Pelvor Processor") }), 0);
     ASSERT_TRUE(PostMessage(cls, QStringLiteral("Pelvor Processor"), 1229, 3, -4));
     EXPECT_EQ(other.ReadLine(), QStringLiteral("1229 3 -4"));
+}
+
+// Another session (another runtime folder) sees none of this session's windows, and the same
+// class and caption may listen in both.
+TEST(MessageBus, WindowsOfAnotherSessionAreNotFound)
+{
+    const QString cls = UniqueName("TfrmMain");
+    TMessageWindow mine(cls, QStringLiteral("Pelvor Processor"));
+    ASSERT_TRUE(mine.Listen());
+
+    QTemporaryDir otherSession;
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", otherSession.path().toLocal8Bit());
+    const int found = bustest::RunHelper({ QStringLiteral("find"), cls, QStringLiteral("Pelvor Processor") });
+    THelper other({ QStringLiteral("listen"), cls, QStringLiteral("Pelvor Processor") });
+    const QString otherListening = other.ReadLine();
+    qputenv("XDG_RUNTIME_DIR", ownRuntime);
+
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(otherListening, QStringLiteral("listening 1"));
+    EXPECT_TRUE(FindWindow(cls, QStringLiteral("Pelvor Processor")));
 }
 
 TEST(MessageBus, PostingWorksFromAThreadWithoutEventLoop)

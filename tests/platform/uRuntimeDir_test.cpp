@@ -53,9 +53,22 @@ TEST(RuntimeDir, TightensAFolderOthersCouldRead)
 TEST(RuntimeDir, FallsBackToAFolderOfTheUserInTmp)
 {
     TRuntimeEnv env;
-    qunsetenv("XDG_RUNTIME_DIR");
-    const QString dir = RuntimeDir();
-    EXPECT_EQ(dir, QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid()));
-    EXPECT_TRUE(QFileInfo(dir).isDir());
-    EXPECT_EQ(QFileInfo(dir).permissions(), OwnerOnly);
+    QTemporaryDir scratch;
+    // Not set, not absolute, missing (left over from another session), or a file.
+    const QByteArray unusable[] = { QByteArray(), "relative/run", (scratch.path() + "/gone").toLocal8Bit(),
+        (scratch.path() + "/file").toLocal8Bit() };
+    QFile file(scratch.path() + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const QByteArray& value : unusable) {
+        if (value.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", value);
+        const QString dir = RuntimeDir();
+        EXPECT_EQ(dir, QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid())) << value.constData();
+        EXPECT_TRUE(QFileInfo(dir).isDir());
+        EXPECT_EQ(QFileInfo(dir).permissions(), OwnerOnly);
+    }
+    EXPECT_FALSE(QFileInfo::exists(scratch.path() + "/gone"));
 }

@@ -113,6 +113,19 @@ TEST(Base64, TryDecodeTellsFailureFromEmptyDataAndSkipsWhiteSpace)
     EXPECT_TRUE(TryDecodeBase64("\r\n \t", out));
     EXPECT_EQ(out, QByteArray());
 
+    // White space at every position, also deep inside long runs of alphabet characters.
+    const QByteArray text = QByteArray("Zm9vYmFy").repeated(5);
+    for (const char space : { ' ', '\t', '\r', '\n', '\f', '\v' }) {
+        for (qsizetype k = 0; k <= text.size(); ++k) {
+            QByteArray spaced = text;
+            spaced.insert(k, space);
+            ASSERT_TRUE(TryDecodeBase64(spaced, out)) << k;
+            EXPECT_EQ(out, QByteArray("foobar").repeated(5));
+            EXPECT_EQ(DecodeBase64Str(spaced), QByteArray());
+        }
+    }
+    EXPECT_FALSE(TryDecodeBase64(text + "\x01", out));
+
     QByteArray wrapped = "QU\nJD\r\n";
     RemoveBase64WhiteSpace(wrapped);
     EXPECT_EQ(wrapped, QByteArray("QUJD"));

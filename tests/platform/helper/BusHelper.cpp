@@ -4,15 +4,21 @@
 //   find <class> <caption>                                 exit 0 when the window is there
 //   listen <class> <caption>                               prints "listening <0|1>", then one line
 //                                                          "<msg> <wParam> <lParam>" per message
+//   listen-as <uid> <class> <caption>                      as user uid (needs root), binds the
+//                                                          window's socket name and prints
+//                                                          "listening <0|1>" or "no user switch"
 //   broadcast <msg> <excludeSelf 0|1>                      broadcasts once
 //   register <name>                                        prints the id
 //   lock <name>                                            prints "locked" or "busy"; when locked,
 //                                                          holds the lock until killed
 //   sleep                                                  prints "sleeping", waits until killed
+#include "uLocalSocket.h"
 #include "uMessageBus.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
+#include <grp.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -49,6 +55,19 @@ int main(int argc, char** argv)
             Say(QByteArray::number(msg) + ' ' + QByteArray::number(quint64(w)) + ' ' + QByteArray::number(qint64(l)));
         });
         return app.exec();
+    }
+    if (mode == QLatin1String("listen-as") && a.size() == 4) {
+        // Another user's process that holds the name of a window of ours (the name is public:
+        // it is made from our user id, the class and the caption).
+        const bus::TSocketAddress ours = bus::AbstractAddress(bus::WindowSocketName(a[2], a[3]));
+        const uid_t uid = a[1].toUInt();
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            Say("no user switch");
+            return 3;
+        }
+        const int fd = bus::ListenOn(ours);
+        Say("listening " + QByteArray::number(fd >= 0 ? 1 : 0));
+        WaitForever();
     }
     if (mode == QLatin1String("broadcast") && a.size() == 3) {
         BroadcastSystemMessage(a[1].toUInt(), 0, 0, a[2] == QLatin1String("1"));

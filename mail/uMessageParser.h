@@ -1,0 +1,52 @@
+// A received MIME message taken apart: decoded header values, the HTML body and the attachments.
+// The message is read from a file (or bytes); attachment contents are streamed from there on demand,
+// so a large message is never held in memory several times over.
+#pragma once
+#include "platform/uSysUtils.h"
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+
+// The message could not be read or an attachment not written.
+class EMessageParseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TMessageParser {
+public:
+    TMessageParser();
+    ~TMessageParser();
+    TMessageParser(const TMessageParser&) = delete;
+    TMessageParser& operator=(const TMessageParser&) = delete;
+
+    // Parses the message in the file; the file must stay in place while attachments are written.
+    void LoadFromFile(const QString& path);
+    void LoadFromBytes(const QByteArray& message);
+
+    // The address of the first sender (no display name).
+    QString FromAddress() const;
+    // The recipients, each as its address or as "display name <address>", joined with ", ".
+    QString ToText() const;
+    QString CcText() const;
+    // The subject with its encoded words decoded.
+    QString Subject() const;
+    // The HTML text of the message: its text/html parts, a later part in front of an earlier one;
+    // without any, its text/plain parts HTML-escaped, each line break kept as <br>.
+    QString HtmlBody() const;
+
+    // Parts that are attachments: every part with a file name or an attachment disposition,
+    // every non-text part and every attached message, in part order.
+    int AttachmentCount() const;
+    // The decoded file name (RFC 2231 and RFC 2047); empty when the part names none.
+    QString AttachmentName(int index) const;
+    // The part's MIME type, e.g. "image/png".
+    QString AttachmentContentType(int index) const;
+    // Writes the attachment's decoded bytes to out.
+    void WriteAttachment(int index, QIODevice& out) const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> d;
+};

@@ -1,0 +1,279 @@
+#include "uPop3Client.h"
+#include <QList>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+
+void EnsureCurlInitialized()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A request that gives up after this long without a single byte moving is treated as failed,
+// so a stalled server cannot freeze the receiver.
+constexpr long kStallSeconds = 120;
+
+} // namespace
+
+struct TPop3Client::TImpl {
+    CURL* Handle = nullptr;
+    TPop3Settings Settings;
+    QString BaseUrl;
+    QByteArray CAFile;
+    std::function<bool()> AbortCheck;
+    bool Open = false;
+    // DELE requests of the open session; QUIT carries them out.
+    int MarkedDeleted = 0;
+    // Known to lack TOP: header fetches go through RETR.
+    bool NoTop = false;
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    // The server's response lines of the running request.
+    QList<QByteArray> ResponseLines;
+    // Where the data of the running request goes: a device, or else a buffer.
+    QIODevice* SinkDevice = nullptr;
+    QByteArray SinkBuffer;
+    // A header fetch stops collecting at the first empty line.
+    bool HeaderOnly = false;
+    bool SinkFailed = false;
+
+    ~TImpl() { Close(); }
+
+    void Close()
+    {
+        if (Handle)
+            curl_easy_cleanup(Handle);  // sends QUIT when the connection is still up
+        Handle = nullptr;
+        Open = false;
+        MarkedDeleted = 0;
+    }
+
+    enum class TBody { None, Data };
+    void Perform(const QString& path, const QByteArray& command, TBody body);
+    void PerformLoggedIn(const QString& path, const QByteArray& command, TBody body);
+    QString ErrorText(CURLcode rc) const;
+    // libcurl callbacks; user is the TImpl.
+    static size_t CollectData(char* data, size_t size, size_t count, void* user);
+    static size_t CollectResponseLine(char* data, size_t size, size_t count, void* user);
+    static int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // The text of the server's first "-ERR" answer in the running request (empty when none).
+    QByteArray ServerError() const;
+    bool ServerRefused() const;
+};
+
+size_t TPop3Client::TImpl::CollectData(char* data, size_t size, size_t count, void* user)
+{
+    auto* d = static_cast<TPop3Client::TImpl*>(user);
+    const size_t n = size * count;
+    if (d->SinkDevice) {
+        if (d->SinkDevice->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
+            d->SinkFailed = true;
+            return 0;  // makes curl fail the request
+        }
+        return n;
+    }
+    if (!d->HeaderOnly || !d->SinkBuffer.contains("\r\n\r\n"))
+        d->SinkBuffer.append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+size_t TPop3Client::TImpl::CollectResponseLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* d = static_cast<TPop3Client::TImpl*>(user);
+    const size_t n = size * count;
+    d->ResponseLines.append(QByteArray(data, static_cast<qsizetype>(n)).trimmed());
+    return n;
+}
+
+int TPop3Client::TImpl::CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* d = static_cast<TPop3Client::TImpl*>(user);
+    return d->AbortCheck && d->AbortCheck() ? 1 : 0;
+}
+
+QByteArray TPop3Client::TImpl::ServerError() const
+{
+    for (const QByteArray& line : ResponseLines) {
+        if (line.startsWith("-ERR")) {
+            const QByteArray text = line.mid(4).trimmed();
+            return text.isEmpty() ? QByteArray("The server refused the request") : text;
+        }
+    }
+    return {};
+}
+
+bool TPop3Client::TImpl::ServerRefused() const
+{
+    return !ServerError().isEmpty();
+}
+
+QString TPop3Client::TImpl::ErrorText(CURLcode rc) const
+{
+    if (ServerRefused())
+        return QString::fromUtf8(ServerError());
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        return QStringLiteral("The connection was cancelled");
+    if (SinkFailed && SinkDevice)
+        return QStringLiteral("Could not store the message: %1").arg(SinkDevice->errorString());
+    return ErrorBuffer[0] ? QString::fromUtf8(ErrorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+}
+
+void TPop3Client::TImpl::Perform(const QString& path, const QByteArray& command, TBody body)
+{
+    const QByteArray url = (BaseUrl + path).toUtf8();
+    curl_easy_setopt(Handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(Handle, CURLOPT_CUSTOMREQUEST, command.isEmpty() ? nullptr : command.constData());
+    curl_easy_setopt(Handle, CURLOPT_NOBODY, body == TBody::None ? 1L : 0L);
+    ResponseLines.clear();
+    SinkBuffer.clear();
+    SinkFailed = false;
+    ErrorBuffer[0] = 0;
+    const CURLcode rc = curl_easy_perform(Handle);
+    if (rc != CURLE_OK) {
+        // libcurl closes the connection of a failed request: with QUIT after a refusal of the
+        // server, without it when the transfer broke or was aborted.
+        Open = false;
+        throw EPop3Error(ErrorText(rc));
+    }
+}
+
+void TPop3Client::TImpl::PerformLoggedIn(const QString& path, const QByteArray& command, TBody body)
+{
+    if (!Open)
+        throw EPop3Error(QStringLiteral("Not connected to the POP3 server"));
+    Perform(path, command, body);
+    long connects = 0;
+    curl_easy_getinfo(Handle, CURLINFO_NUM_CONNECTS, &connects);
+    if (connects > 0) {
+        // libcurl opened a new connection on its own: the old session, with its deletions, is gone.
+        Close();
+        throw EPop3Error(QStringLiteral("The connection to the POP3 server was lost"));
+    }
+}
+
+TPop3Client::TPop3Client()
+    : d(std::make_unique<TImpl>())
+{
+}
+
+TPop3Client::~TPop3Client() = default;
+
+void TPop3Client::SetAbortCheck(std::function<bool()> check)
+{
+    d->AbortCheck = std::move(check);
+}
+
+bool TPop3Client::Connected() const
+{
+    return d->Open;
+}
+
+void TPop3Client::Connect(const TPop3Settings& settings)
+{
+    d->Close();
+    EnsureCurlInitialized();
+    d->Settings = settings;
+    d->NoTop = false;
+    const QString host = settings.Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(settings.Host) : settings.Host;
+    d->BaseUrl = QStringLiteral("pop3://%1:%2").arg(host).arg(settings.Port);
+    d->CAFile = settings.CAFile.isEmpty() ? qgetenv("SSL_CERT_FILE") : settings.CAFile.toLocal8Bit();
+
+    d->Handle = curl_easy_init();
+    if (!d->Handle)
+        throw EPop3Error(QStringLiteral("Could not create a POP3 connection"));
+    CURL* h = d->Handle;
+    const QByteArray user = settings.UserName.toUtf8();
+    const QByteArray password = settings.Password.toUtf8();
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->ErrorBuffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, TImpl::CollectData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, d.get());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, TImpl::CollectResponseLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, d.get());
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TImpl::CheckAbort);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    if (settings.UseTLS) {
+        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!d->CAFile.isEmpty())
+            curl_easy_setopt(h, CURLOPT_CAINFO, d->CAFile.constData());
+    } else {
+        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+    }
+
+    // libcurl connects and logs in with the first request of the session.
+    d->Perform(QStringLiteral("/"), "NOOP", TImpl::TBody::None);
+    d->Open = true;
+}
+
+int TPop3Client::MessageCount()
+{
+    d->PerformLoggedIn(QStringLiteral("/"), "STAT", TImpl::TBody::None);
+    // "+OK <count> <octets>"
+    const QList<QByteArray> words = d->ResponseLines.isEmpty() ? QList<QByteArray>() : d->ResponseLines.last().split(' ');
+    bool ok = false;
+    const int count = words.size() >= 2 && words[0] == "+OK" ? words[1].toInt(&ok) : 0;
+    if (!ok || count < 0)
+        throw EPop3Error(QStringLiteral("Unexpected answer to STAT: %1").arg(QString::fromUtf8(d->ResponseLines.value(0))));
+    return count;
+}
+
+QByteArray TPop3Client::RetrieveHeader(int msgNum)
+{
+    d->SinkDevice = nullptr;
+    d->HeaderOnly = true;
+    struct TResetHeaderOnly {
+        TImpl* d;
+        ~TResetHeaderOnly() { d->HeaderOnly = false; }
+    } reset{d.get()};
+    if (!d->NoTop) {
+        try {
+            d->PerformLoggedIn(QStringLiteral("/"), "TOP " + QByteArray::number(msgNum) + " 0", TImpl::TBody::Data);
+            return d->SinkBuffer;
+        } catch (const EPop3Error&) {
+            if (!d->ServerRefused() || d->MarkedDeleted > 0)
+                throw;
+            // The server does not know TOP. libcurl ends a session at a refusal (with QUIT), so a
+            // new one is needed; only when the old one marked nothing deleted, since QUIT has
+            // carried out its deletions and the message numbers may have changed.
+            Connect(d->Settings);
+            d->NoTop = true;
+        }
+    }
+    d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), QByteArray(), TImpl::TBody::Data);
+    QByteArray header = d->SinkBuffer;
+    const qsizetype end = header.indexOf("\r\n\r\n");
+    if (end >= 0)
+        header.truncate(end + 2);
+    return header;
+}
+
+void TPop3Client::Retrieve(int msgNum, QIODevice& out)
+{
+    d->SinkDevice = &out;
+    struct TResetSink {
+        TImpl* d;
+        ~TResetSink() { d->SinkDevice = nullptr; }
+    } reset{d.get()};
+    d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), QByteArray(), TImpl::TBody::Data);
+}
+
+void TPop3Client::Delete(int msgNum)
+{
+    d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), "DELE", TImpl::TBody::None);
+    ++d->MarkedDeleted;
+}
+
+void TPop3Client::Disconnect()
+{
+    d->Close();
+}

@@ -1,0 +1,116 @@
+#include "uInboxWriter.h"
+#include "core/uXmlFile.h"
+#include "platform/uSysUtils.h"
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSaveFile>
+#include <cerrno>
+#include <pugixml.hpp>
+
+namespace {
+
+// Longest file name most Linux file systems take, in bytes of its UTF-8 form.
+constexpr qsizetype kMaxNameBytes = 255;
+
+QString ShortenName(const QString& name, qsizetype maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const QFileInfo info(name);
+    QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    if (suffix.toUtf8().size() > maxBytes / 2)
+        suffix.clear();
+    QString base = suffix.isEmpty() ? name : info.completeBaseName();
+    while (!base.isEmpty() && (base + suffix).toUtf8().size() > maxBytes)
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    return base + suffix;
+}
+
+void AppendText(pugi::xml_node parent, const char* name, const QString& text)
+{
+    pugi::xml_node element = parent.append_child(name);
+    if (!text.isEmpty())
+        element.append_child(pugi::node_pcdata).set_value(XmlSafeUtf8(text).constData());
+}
+
+} // namespace
+
+QString SafeAttachmentName(const QString& name, const QString& mimeType)
+{
+    QString bare = name;
+    const qsizetype cut = std::max(bare.lastIndexOf(QLatin1Char('/')), bare.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        bare = bare.mid(cut + 1);
+    for (QChar& c : bare) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    bare = bare.trimmed();
+    if (bare == QLatin1String(".") || bare == QLatin1String(".."))
+        bare.clear();
+    if (bare.isEmpty()) {
+        const QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
+        bare = suffix.isEmpty() ? QStringLiteral("attachment") : QStringLiteral("attachment.") + suffix;
+    }
+    // Room for " (n)" when the name is taken.
+    return ShortenName(bare, kMaxNameBytes - 12);
+}
+
+QString FreeAttachmentPath(const QString& folder, const QString& name)
+{
+    QString path = folder + name;
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(name);
+    const bool hasSuffix = !info.suffix().isEmpty() && !info.completeBaseName().isEmpty();
+    const QString base = hasSuffix ? info.completeBaseName() : name;
+    const QString suffix = hasSuffix ? QLatin1Char('.') + info.suffix() : QString();
+    for (int n = 1;; ++n) {
+        path = folder + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+QString FreeInboxPath(const QString& folder, const QDateTime& when)
+{
+    for (QDateTime stamp = when;; stamp = stamp.addSecs(1)) {
+        const QString path = folder + stamp.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".xml");
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+void SaveFileAtomically(const QString& path, const std::function<void(QIODevice&)>& fill)
+{
+    // QSaveFile writes beside the target under a temporary name that no "*.xml" mask matches and
+    // renames it into place only in commit().
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()), errno);
+    try {
+        fill(file);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), errno);
+}
+
+void WriteInboxFile(const TInboxMail& mail, const QString& path)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("mail");
+    AppendText(root, "version", QStringLiteral("1.0"));
+    root.append_child("mailtype");
+    pugi::xml_node message = root.append_child("message");
+    AppendText(message, "from", mail.From);
+    AppendText(message, "to", mail.To);
+    AppendText(message, "cc", mail.Cc);
+    AppendText(message, "subject", mail.Subject);
+    AppendText(message, "body", mail.Body);
+    for (const QString& attachment : mail.AttachmentPaths)
+        AppendText(message.append_child("attachment"), "filename", attachment);
+    SaveXmlFile(doc, path);
+}

@@ -1,0 +1,123 @@
+// The files of a received mail: safe and unique names, and the inbox mail file as the mail client
+// reads it.
+#include "TestSupport.h"
+#include "core/uEMXmlParser.h"
+#include "platform/uSysUtils.h"
+#include "processor/uInboxWriter.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SafeAttachmentNameTest, ReducesToBareSafeName)
+{
+    const struct {
+        const char* name;
+        const char* mimeType;
+        const char* expected;
+    } cases[] = {
+        {"report.pdf", "application/pdf", "report.pdf"},
+        {"../../evil.sh", "text/plain", "evil.sh"},
+        {"/etc/passwd", "text/plain", "passwd"},
+        {"C:\\Windows\\win.ini", "text/plain", "win.ini"},
+        {"a\x01" "b\tc.txt", "text/plain", "a_b_c.txt"},
+        {"", "image/png", "attachment.png"},
+        {".", "application/x-no-such-type", "attachment"},
+        {"..", "application/x-no-such-type", "attachment"},
+        {"folder/", "image/png", "attachment.png"},
+        {"  spaced.txt  ", "text/plain", "spaced.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeAttachmentName(QString::fromUtf8(c.name), QString::fromUtf8(c.mimeType)), QString::fromUtf8(c.expected))
+            << c.name;
+}
+
+TEST(SafeAttachmentNameTest, LongNameShortenedKeepingSuffix)
+{
+    const QString name = SafeAttachmentName(QString(300, QChar(0x00E9)) + QStringLiteral(".pdf"), QString());
+    EXPECT_LE(name.toUtf8().size(), 255 - 12);
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".pdf")));
+}
+
+TEST(FreeNameTest, AttachmentNameTakenGetsNumber)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(FreeAttachmentPath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a.txt"));
+    testsupport::writeFile(folder + QStringLiteral("a.txt"), "1");
+    EXPECT_EQ(FreeAttachmentPath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (1).txt"));
+    testsupport::writeFile(folder + QStringLiteral("a (1).txt"), "2");
+    EXPECT_EQ(FreeAttachmentPath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (2).txt"));
+    testsupport::writeFile(folder + QStringLiteral("README"), "3");
+    EXPECT_EQ(FreeAttachmentPath(folder, QStringLiteral("README")), folder + QStringLiteral("README (1)"));
+}
+
+TEST(FreeNameTest, InboxNameTakenGetsNextSecond)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QDateTime when(QDate(2026, 12, 31), QTime(23, 59, 59));
+    EXPECT_EQ(FreeInboxPath(folder, when), folder + QStringLiteral("20261231235959.xml"));
+    testsupport::writeFile(folder + QStringLiteral("20261231235959.xml"), "x");
+    EXPECT_EQ(FreeInboxPath(folder, when), folder + QStringLiteral("20270101000000.xml"));
+}
+
+TEST(SaveFileAtomicallyTest, FailedFillLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    EXPECT_THROW(SaveFileAtomically(path,
+                                    [](QIODevice& out) {
+                                        out.write("partial");
+                                        throw Exception(QStringLiteral("broken"));
+                                    }),
+                 Exception);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    SaveFileAtomically(path, [](QIODevice& out) { out.write("whole"); });
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("whole"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.bin")});
+}
+
+TEST(SaveFileAtomicallyTest, MissingFolderRaises)
+{
+    EXPECT_THROW(SaveFileAtomically(QStringLiteral("/nonexistent-folder/x.xml"), [](QIODevice&) {}), EInOutError);
+}
+
+TEST(WriteInboxFileTest, ReducedMailFileReadByMailDocument)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("20260101120000.xml"));
+    TInboxMail mail;
+    mail.From = QStringLiteral("sender@example.org");
+    mail.To = QString::fromUtf8("Jöhn <john@example.org>, b@example.org");
+    mail.Cc = QStringLiteral("c@example.org");
+    mail.Subject = QString::fromUtf8("Café & <more>\x01");
+    mail.Body = QStringLiteral("<p>Hello</p>");
+    mail.AttachmentPaths = {QStringLiteral("/att/a.pdf"), QStringLiteral("/att/b (1).pdf")};
+    WriteInboxFile(mail, path);
+
+    const QByteArray bytes = testsupport::readFile(path);
+    EXPECT_TRUE(bytes.startsWith("<mail><version>1.0</version><mailtype></mailtype><message><from>sender@example.org</from>"))
+        << bytes.constData();
+    EXPECT_FALSE(bytes.contains("<?xml"));
+    EXPECT_FALSE(bytes.contains("<bcc"));
+    EXPECT_FALSE(bytes.contains("filedata"));
+
+    TEMXmlParser doc;
+    doc.LoadFromFile(path);
+    EXPECT_EQ(doc.Version(), QStringLiteral("1.0"));
+    EXPECT_EQ(doc.Mailtype(), QString());
+    EXPECT_EQ(doc.From(), mail.From);
+    ASSERT_EQ(doc.ToItemsCount(), 1);
+    EXPECT_EQ(doc.GetToItem(0), mail.To);
+    ASSERT_EQ(doc.CcItemsCount(), 1);
+    EXPECT_EQ(doc.GetCcItem(0), mail.Cc);
+    EXPECT_EQ(doc.Subject(), QString::fromUtf8("Café & <more>\xEF\xBF\xBD"));
+    EXPECT_EQ(doc.Body().join(QString()), mail.Body);
+    ASSERT_EQ(doc.AttachmentCount(), 2);
+    EXPECT_EQ(doc.GetAttachment(0)->Filename(), mail.AttachmentPaths[0]);
+    EXPECT_EQ(doc.GetAttachment(1)->Filename(), mail.AttachmentPaths[1]);
+}
+
+} // namespace
