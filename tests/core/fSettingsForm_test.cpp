@@ -534,24 +534,27 @@ TEST_F(SettingsForm, SaveWithNoProcessorRunningOnlyWritesTheFile)
 TEST_F(SettingsForm, SaveTellsTheProcessorWindowToRefreshItsSettings)
 {
     platform::TMessageWindow processor(ProcessorWindowClass, ProcessorWindowCaption);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return processor.Listen(); }, 30000));
+    ASSERT_TRUE(processor.Listen());
     std::vector<std::tuple<quint32, quintptr, qintptr>> received;
     QObject::connect(&processor, &platform::TMessageWindow::MessageReceived,
         [&](quint32 msg, quintptr w, qintptr l) { received.emplace_back(msg, w, l); });
     EXPECT_TRUE(FindProcessorWindow());
 
+    // A page saved on leaving it sends nothing; Save does.
+    Pages()->setCurrentIndex(pgOutbox);
+    Edit("edtReceiverName")->setText("Ann");
+    Pages()->setCurrentIndex(pgSentFiles);
     Pages()->setCurrentIndex(pgOutbox);
     Edit("edtReceiverAddr")->setText("ann@example.org");
     Action("actSave")->trigger();
 
-    // Window names are per user, so a form test running in parallel may post here as well; every
-    // message must still be the refresh request with both parameters 0.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !received.empty(); }));
-    for (const auto& [msg, wParam, lParam] : received) {
-        EXPECT_EQ(msg, 1229u);
-        EXPECT_EQ(wParam, 0u);
-        EXPECT_EQ(lParam, 0);
-    }
+    testsupport::waitUntil([] { return false; }, 200);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(std::get<0>(received[0]), 1229u);
+    EXPECT_EQ(std::get<1>(received[0]), 0u);
+    EXPECT_EQ(std::get<2>(received[0]), 0);
+    EXPECT_EQ(Read("Outbox", "ReceiverName"), "Ann");
 }
 
 TEST_F(SettingsForm, ExitClosesTheFormWithoutAsking)
