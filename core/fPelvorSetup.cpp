@@ -414,7 +414,7 @@ void TfrmPelvorSetup::FillControls()
     CkSMTPSSL->setChecked(FOption->SMTPSSL());
     ckPopSSL->setChecked(FOption->POP3SSL());
 
-    // Long folders show from their start, as typed.
+    // Long folders show from their start.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setCursorPosition(0);
 }
