@@ -2,7 +2,6 @@
 // user, the settings file beside the program, the cycle started by "1", its log file, and the
 // control messages posted from another process.
 #include "TestSupport.h"
-#include "WindowNameLock.h"
 #include "core/uAppContext.h"
 #include "platform/uMessageBus.h"
 #include "processor/fMain.h"
@@ -25,23 +24,20 @@ class ProgramFolder {
 public:
     explicit ProgramFolder(bool withSettings)
     {
-        const QString built = testsupport::buildDir() + QStringLiteral("/processor/Pelvor");
+        const QString built = testsupport::buildDir() + QStringLiteral("/processor/pelvor");
         QFile::copy(built, Program());
         QFile::setPermissions(Program(), QFile::permissions(built));
         if (withSettings)
             WriteSettings();
     }
-    // Idle only, one second; the post-office folders are named, since the default "Pelvor/PostOfc"
-    // cannot lie beside the program file "Pelvor".
+    // Idle only, one second; the post-office folders are the defaults, "Pelvor/PostOfc/..." beside
+    // the program file "pelvor".
     void WriteSettings()
     {
-        const QByteArray post = Path(QStringLiteral("PostOfc/")).toUtf8();
-        writeFile(Path(QStringLiteral("Pelvor.ini")),
-                  "[DispatchMode]\r\nDispatchMode=3\r\n[Connection]\r\nIdleSecs=1\r\n[Inbox]\r\nInboxDir=" + post +
-                      "Inbox/\r\n[Outbox]\r\nOutBoxDir=" + post + "Outbox/\r\n[SentFiles]\r\nSentFilesDir=" + post + "SentFiles/\r\n");
+        writeFile(Path(QStringLiteral("Pelvor.ini")), "[DispatchMode]\r\nDispatchMode=3\r\n[Connection]\r\nIdleSecs=1\r\n");
     }
     QString Path(const QString& name) const { return FDir.path() + QLatin1Char('/') + name; }
-    QString Program() const { return Path(QStringLiteral("Pelvor")); }
+    QString Program() const { return Path(QStringLiteral("pelvor")); }
     QString LogFile() const
     {
         return Path(QStringLiteral("Logs/Pelvor_%1.Log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
@@ -92,7 +88,6 @@ bool Post(quint32 msg)
 
 TEST(PelvorProcess, ASecondStartPostsTheShowMessageAndEndsWithoutAWindow)
 {
-    TWindowNameLock windowName;
     ProgramFolder folder(true);
     Pelvor first(folder);
     ASSERT_TRUE(WindowListening());
@@ -119,7 +114,6 @@ TEST(PelvorProcess, ASecondStartPostsTheShowMessageAndEndsWithoutAWindow)
 
 TEST(PelvorProcess, TheRunningWindowIsRestoredWhenPelvorIsStartedAgain)
 {
-    TWindowNameLock windowName;
     // This process is the first instance: it holds the guard and shows a minimized main window.
     platform::TNamedMutex guard{QLatin1String(SingleInstanceMutexName)};
     ASSERT_TRUE(guard.TryAcquire());
@@ -138,7 +132,6 @@ TEST(PelvorProcess, TheRunningWindowIsRestoredWhenPelvorIsStartedAgain)
 
 TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
 {
-    TWindowNameLock windowName;
     ProgramFolder folder(false);
     Pelvor pelvor(folder);
     ASSERT_TRUE(pelvor.Ended());
@@ -157,7 +150,6 @@ TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
 
 TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)
 {
-    TWindowNameLock windowName;
     ProgramFolder folder(false);
     writeFile(folder.Path(QStringLiteral("Pelvor.ini")), "[Inbox]\r\nInboxDir=/proc/no-such-place/Inbox/\r\n");
     Pelvor pelvor(folder);
@@ -169,7 +161,6 @@ TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)
 
 TEST(PelvorProcess, StartedWithOneItRunsItsCycleLogsItAndAnswers1229And1228)
 {
-    TWindowNameLock windowName;
     ProgramFolder folder(true);
     Pelvor pelvor(folder, {QStringLiteral("1")});
     ASSERT_TRUE(WindowListening());

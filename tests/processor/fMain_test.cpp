@@ -3,7 +3,6 @@
 // messages, with the engine driven by a clock moved by hand.
 #include "DispatchDoubles.h"
 #include "TestSupport.h"
-#include "WindowNameLock.h"
 #include "platform/uSysUtils.h"
 #include "processor/fMain.h"
 #include "processor/uGlobal.h"
@@ -42,7 +41,6 @@ QString GrabFolder()
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    TWindowNameLock windowName;
     TManualClock* clock = nullptr;
     std::atomic<int> mode{3};
     std::atomic<int> idleSecs{30};
@@ -240,6 +238,10 @@ TEST_F(MainWindowTest, StartedWithOneTheCycleStartsWheneverTheWindowIsActivatedW
     form->activateWindow();
     ASSERT_TRUE(LogFileHas(QStringLiteral("Idling for 30 second(s)")));
     EXPECT_EQ(LogFile().count(QStringLiteral("Start")), 1);
+    // Showing and activating may deliver more than one activation; let them all arrive before the
+    // pause, so that a late one cannot start the cycle again.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+    QApplication::processEvents();
 
     Find<QAction>("actPause")->trigger();
     ASSERT_TRUE(waitUntil([&] { return Enabled("actStart"); }));
@@ -399,7 +401,6 @@ TEST_F(MainWindowTest, NoSenderIsSaidInTheStatusAndTheLog)
 
 TEST(PelvorParts, SettingsOpensTheSettingsFormModallyThenReadsTheFileAgain)
 {
-    TWindowNameLock windowName;
     QTemporaryDir folder;
     const QString previous = TPelvorOpt::SettingsFolder();
     TPelvorOpt::SetSettingsFolder(folder.path() + QLatin1Char('/'));
