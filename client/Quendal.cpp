@@ -4,6 +4,6 @@
 
 int main()
 {
-    std::fprintf(stderr, "Quendal: the mail client is not available in this build.\n");
+    std::fprintf(stderr, "quendal: the mail client is not available in this build.\n");
     return 1;
 }

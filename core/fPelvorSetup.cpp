@@ -61,6 +61,25 @@ QCheckBox* NewCheckBox(const QString& name, const QString& caption)
     return box;
 }
 
+// The first column (the labels) of every grid on one page gets one width, so that the edits of
+// all its groups line up.
+void AlignLabelColumns(std::initializer_list<QGroupBox*> groups)
+{
+    QList<QGridLayout*> grids;
+    int width = 0;
+    for (QGroupBox* group : groups) {
+        auto* grid = qobject_cast<QGridLayout*>(group->layout());
+        if (!grid || qobject_cast<TRadioGroup*>(group))
+            continue;
+        grids << grid;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget())
+                width = qMax(width, item->widget()->sizeHint().width());
+    }
+    for (QGridLayout* grid : grids)
+        grid->setColumnMinimumWidth(0, width);
+}
+
 // A page whose group boxes stand one below the other from the top.
 QWidget* NewPage(const QString& name, std::initializer_list<QGroupBox*> groups)
 {
@@ -71,6 +90,7 @@ QWidget* NewPage(const QString& name, std::initializer_list<QGroupBox*> groups)
     for (QGroupBox* group : groups)
         layout->addWidget(group);
     layout->addStretch(1);
+    AlignLabelColumns(groups);
     return page;
 }
 
@@ -107,6 +127,10 @@ void TfrmPelvorSetup::SetFolderDialog(TFolderDialogFn fn) { FFolderDialog = std:
 void TfrmPelvorSetup::BuildWindow()
 {
     setWindowTitle(QStringLiteral("Email Processor Setup"));
+    // The small dialog font of the design, in the desktop's own family.
+    QFont formFont = font();
+    formFont.setPointSize(8);
+    setFont(formFont);
 
     auto newAction = [this](const QString& name, const QString& caption, QStyle::StandardPixmap icon) {
         auto* action = new QAction(style()->standardIcon(icon), caption, this);
@@ -139,6 +163,8 @@ void TfrmPelvorSetup::BuildWindow()
 
     pgcSettings = new QTabWidget(this);
     pgcSettings->setObjectName(QStringLiteral("pgcSettings"));
+    // Every page's tab stays in sight; the window widens for them when the font needs it.
+    pgcSettings->setUsesScrollButtons(false);
     pgcSettings->addTab(BuildDispatchPage(), QStringLiteral("Dispatch"));
     pgcSettings->addTab(BuildConnectionPage(), QStringLiteral("Connection"));
     pgcSettings->addTab(BuildInboxPage(), QStringLiteral("Inbox"));
@@ -198,11 +224,6 @@ QWidget* TfrmPelvorSetup::BuildConnectionPage()
     pop3->addWidget(new QLabel(QStringLiteral("POP3 Host: ")), 1, 0);
     pop3->addWidget(edtPOP3Host, 1, 1, 1, 2);
     pop3->setColumnStretch(2, 1);
-
-    // Both columns of labels line up across the two groups.
-    const int labelWidth = fontMetrics().horizontalAdvance(QStringLiteral("Idling Second(s): ")) + 4;
-    smtp->setColumnMinimumWidth(0, labelWidth);
-    pop3->setColumnMinimumWidth(0, labelWidth);
     return NewPage(QStringLiteral("tsConnection"), { smtpGroup, pop3Group });
 }
 
@@ -392,6 +413,10 @@ void TfrmPelvorSetup::FillControls()
 
     CkSMTPSSL->setChecked(FOption->SMTPSSL());
     ckPopSSL->setChecked(FOption->POP3SSL());
+
+    // Long folders show from their start.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setCursorPosition(0);
 }
 
 // Compares the active page's controls with the settings object; numbers are compared as text
@@ -605,6 +630,7 @@ void TfrmPelvorSetup::BrowseDir(QLineEdit* edit)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     edit->setText(folder);
+    edit->setCursorPosition(0);
 }
 
 void TfrmPelvorSetup::NotifyProcessor()

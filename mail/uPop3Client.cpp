@@ -57,6 +57,8 @@ struct TPop3Client::TImpl {
     static size_t CollectData(char* data, size_t size, size_t count, void* user);
     static size_t CollectResponseLine(char* data, size_t size, size_t count, void* user);
     static int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // The text of the server's first "-ERR" answer in the running request (empty when none).
+    QByteArray ServerError() const;
     bool ServerRefused() const;
 };
 
@@ -90,29 +92,31 @@ int TPop3Client::TImpl::CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_
     return d->AbortCheck && d->AbortCheck() ? 1 : 0;
 }
 
-QString TPop3Client::TImpl::ErrorText(CURLcode rc) const
+QByteArray TPop3Client::TImpl::ServerError() const
 {
-    for (auto it = ResponseLines.crbegin(); it != ResponseLines.crend(); ++it) {
-        if (it->startsWith("-ERR")) {
-            const QString text = QString::fromUtf8(it->mid(4)).trimmed();
-            if (!text.isEmpty())
-                return text;
-            break;
+    for (const QByteArray& line : ResponseLines) {
+        if (line.startsWith("-ERR")) {
+            const QByteArray text = line.mid(4).trimmed();
+            return text.isEmpty() ? QByteArray("The server refused the request") : text;
         }
     }
+    return {};
+}
+
+bool TPop3Client::TImpl::ServerRefused() const
+{
+    return !ServerError().isEmpty();
+}
+
+QString TPop3Client::TImpl::ErrorText(CURLcode rc) const
+{
+    if (ServerRefused())
+        return QString::fromUtf8(ServerError());
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         return QStringLiteral("The connection was cancelled");
     if (SinkFailed && SinkDevice)
         return QStringLiteral("Could not store the message: %1").arg(SinkDevice->errorString());
     return ErrorBuffer[0] ? QString::fromUtf8(ErrorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
-}
-
-bool TPop3Client::TImpl::ServerRefused() const
-{
-    for (const QByteArray& line : ResponseLines)
-        if (line.startsWith("-ERR"))
-            return true;
-    return false;
 }
 
 void TPop3Client::TImpl::Perform(const QString& path, const QByteArray& command, TBody body)

@@ -1,8 +1,29 @@
-// The mail processor is not built yet: this program says so and ends with a failure status.
-#include <cstdio>
+// Pelvor, the mail processor: one instance per user, the settings file beside the program, then
+// the main window and its message loop.
+#include "fMain.h"
+#include "uGlobal.h"
+#include "uPelvorParts.h"
+#include "platform/uSysUtils.h"
+#include <QApplication>
 
-int main()
+int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "Pelvor: the mail processor is not available in this build.\n");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelvor"));
+    // An error here (the guard's lock file, reading the settings) ends the program after its box.
+    try {
+        if (!CheckSingleInstance())
+            return 0;
+        if (!PelvorApp().Initialize())
+            return 0;
+        TfrmMain frmMain(PelvorParts(QApplication::arguments().mid(1)));
+        frmMain.show();
+        frmMain.activateWindow();
+        return QApplication::exec();
+    } catch (const Exception& e) {
+        ShowStartupError(e.Message());
+    } catch (const std::exception& e) {
+        ShowStartupError(QString::fromLocal8Bit(e.what()));
+    }
     return 1;
 }

@@ -2,25 +2,41 @@
 // reports to its window. Both are plain interfaces so that the mail code, the engine and the window
 // can be tested apart (the engine runs off the GUI thread; none of this touches a widget).
 #pragma once
+#include "core/uAppContext.h"
 #include <QDateTime>
 #include <QString>
 
-class TPelvorOpt;
-
-// Status kinds of ShowStatus.
-enum TStatusKind : int { skNormal = 0, skError = 1, skClear = 2 };
+// Status kinds of ShowStatus: 0 both labels in the window-text colour; 1 navy and bold; 2 red and
+// bold, and the engine then holds the status for one second.
+enum TStatusKind : int {
+    skNormal = 0,
+    skSuccess = 1,
+    skFailure = 2,
+    // Earlier names; kind 1 is the navy highlight, not an error.
+    skError [[deprecated("kind 1 is navy bold; use skSuccess, or skFailure for red")]] = 1,
+    skClear [[deprecated("kind 2 is red bold; use skFailure")]] = 2,
+};
 
 // Implemented by the processor's window (or a test): the engine's reports, called on the engine's
-// thread; the window forwards them to the GUI thread.
+// thread or on the thread that made a request; the window forwards them to the GUI thread. The
+// engine makes the calls one at a time, in the order in which they happened.
 class IDispatchReport {
 public:
     virtual ~IDispatchReport() = default;
     virtual void ShowStatus(const QString& action, const QString& description, int kind) = 0;
-    virtual void AddLog(const QString& msg) = 0;
+    // One log line as written into the log file: the time, ", ", the message and CR LF.
+    virtual void AddLog(const QString& line) = 0;
     virtual void ShowCounters(int succeedCount, int failedCount) = 0;
     virtual void ShowLastSuccessTime(const QDateTime& when) = 0;
     virtual void RefreshFileList() = 0;
     virtual void CanPauseChanged(bool canPause) = 0;
+    // The cycle was started (false) or paused (true): the busy animation and the actions follow.
+    virtual void PausedChanged(bool paused) = 0;
+    // An error that ended the cycle, or a failed reading of the settings: shown in a message box.
+    virtual void ShowError(const QString& message) = 0;
+    // A stop request (message 1228, or a close while the cycle ran) has paused the cycle and the
+    // cycle has returned: the window closes now.
+    virtual void CloseWindow() = 0;
 };
 
 // The one clock every wait of the processor goes through, so tests and benchmarks need not sleep.
@@ -42,8 +58,10 @@ class IDispatchContext {
 public:
     virtual ~IDispatchContext() = default;
     virtual const TPelvorOpt& Options() const = 0;
-    // True once Pause was requested; also the signal for a running transfer to abort.
+    // True once Pause was carried out; also the signal for a running transfer to abort.
     virtual bool IsPaused() const = 0;
+    // A Pause asked for while Pause was not offered is carried out inside SetCanPause(true); a
+    // Pause may also come just before SetCanPause(false), so test IsPaused() after it.
     virtual void SetCanPause(bool canPause) = 0;
     virtual void SetSMTPIdle(bool idle) = 0;
     virtual void SetPOP3Idle(bool idle) = 0;
@@ -57,7 +75,59 @@ public:
     // A pause of the cycle (after a sent or failed mail), through the engine's clock; cut short by Pause.
     virtual void Sleep(int ms) = 0;
     virtual IDispatchClock& Clock() = 0;
+
+    // The idle wait between two passes, also after a failed connection; it offers Pause and ends
+    // at once when the cycle is paused. Built on the operations above, so every context idles alike.
+    void WaitIdle(quint32 seconds);
+    // The idle wait of the setting IdleSecs, then the cancel report; the caller closes its
+    // connection afterwards.
+    void IdleAndCancelSMTP()
+    {
+        WaitIdle(quint32(Options().IdleSecs()));
+        ReportCancelSMTP();
+    }
+    void IdleAndCancelPOP3()
+    {
+        WaitIdle(quint32(Options().IdleSecs()));
+        ReportCancelPOP3();
+    }
+    void ReportCancelSMTP() { ReportCancel(QStringLiteral("Cancel connect to SMTP server")); }
+    void ReportCancelPOP3() { ReportCancel(QStringLiteral("Cancel connect to POP3 server")); }
+
+private:
+    void ReportCancel(const QString& text)
+    {
+        ShowStatus(QStringLiteral("Cancelling..."), text, skNormal);
+        AddLog(text);
+    }
 };
+
+inline void IDispatchContext::WaitIdle(quint32 seconds)
+{
+    SetCanPause(true);
+    if (seconds == 0)
+        return;
+    // Unsigned 32-bit arithmetic throughout: a negative setting idles "for ever" (until Pause),
+    // and a wrap of the clock's low 32 bits does not matter.
+    const quint32 total = seconds * 1000u;
+    IDispatchClock& clock = Clock();
+    const qint64 start = clock.NowMs();
+    const int idleSecs = Options().IdleSecs();
+    const QString action = QStringLiteral("Idling...");
+    const QString text = QStringLiteral("Idling for %1 second(s)").arg(idleSecs);
+    ShowStatus(action, text, skNormal);
+    AddLog(text);
+    while (!IsPaused()) {
+        const quint32 elapsed = quint32(clock.NowMs() - start);
+        if (elapsed >= total)
+            break;
+        const quint32 left = (total - elapsed) / 1000u;
+        if (left == 0)
+            break;
+        clock.WaitMs(1000);
+        ShowStatus(action, QStringLiteral("Idling for %1 second(s), %2 second(s) left").arg(idleSecs).arg(left), skNormal);
+    }
+}
 
 // One complete SMTP or POP3 connection with the server; each returns when it has ended.
 class IOutboxSender {

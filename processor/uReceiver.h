@@ -17,7 +17,7 @@ public:
     // Splits S at every Delimiter into List (emptied first); a trailing empty piece is left out.
     static void SplitString(const QString& Delimiter, const QString& S, QStringList& List);
 
-    // The names of the attachments saved for the message in work, each followed by CR LF.
+    // The names of the attachment files written for the message in work, each followed by CR LF.
     const QString& LastAttachmentName() const { return FLastAttachmentName; }
 
 private:

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -167,6 +168,11 @@ TEST_F(SettingsForm, ShowsThePagesAndControlsOfTheWindow)
     EXPECT_EQ(Form().minimumSize(), Form().maximumSize());
     EXPECT_FALSE(Form().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(Form().windowFlags() & Qt::WindowMinimizeButtonHint);
+    // Every tab is in sight without scrolling the tab bar.
+    Form().show();
+    const QTabBar* tabs = Pages()->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
 
     EXPECT_EQ(Items("rgDispMode").size(), 3);
     EXPECT_EQ(Items("rgReplyOption").size(), 2);
@@ -528,7 +534,7 @@ TEST_F(SettingsForm, SaveWithNoProcessorRunningOnlyWritesTheFile)
 TEST_F(SettingsForm, SaveTellsTheProcessorWindowToRefreshItsSettings)
 {
     platform::TMessageWindow processor(ProcessorWindowClass, ProcessorWindowCaption);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return processor.Listen(); }, 30000));
+    ASSERT_TRUE(processor.Listen());
     std::vector<std::tuple<quint32, quintptr, qintptr>> received;
     QObject::connect(&processor, &platform::TMessageWindow::MessageReceived,
         [&](quint32 msg, quintptr w, qintptr l) { received.emplace_back(msg, w, l); });
@@ -538,7 +544,6 @@ TEST_F(SettingsForm, SaveTellsTheProcessorWindowToRefreshItsSettings)
     Pages()->setCurrentIndex(pgOutbox);
     Edit("edtReceiverName")->setText("Ann");
     Pages()->setCurrentIndex(pgSentFiles);
-    Edit("edtSentFilesDir")->setText(FFolder + "SentFiles/");
     Pages()->setCurrentIndex(pgOutbox);
     Edit("edtReceiverAddr")->setText("ann@example.org");
     Action("actSave")->trigger();
@@ -549,6 +554,7 @@ TEST_F(SettingsForm, SaveTellsTheProcessorWindowToRefreshItsSettings)
     EXPECT_EQ(std::get<0>(received[0]), 1229u);
     EXPECT_EQ(std::get<1>(received[0]), 0u);
     EXPECT_EQ(std::get<2>(received[0]), 0);
+    EXPECT_EQ(Read("Outbox", "ReceiverName"), "Ann");
 }
 
 TEST_F(SettingsForm, ExitClosesTheFormWithoutAsking)
@@ -563,7 +569,10 @@ TEST_F(SettingsForm, ExitClosesTheFormWithoutAsking)
     EXPECT_TRUE(FMessages.empty());
     EXPECT_EQ(Read("Outbox", "ReceiverName"), "<missing>");
 
+    // Escape does not close it either: only Exit and the close box do.
     Form().show();
+    Type(&Form(), Qt::Key_Escape, QString(QChar(0x1b)));
+    EXPECT_TRUE(Form().isVisible());
     Action("actCancel")->trigger();
     Action("actExit")->trigger();
     EXPECT_FALSE(Form().isVisible());

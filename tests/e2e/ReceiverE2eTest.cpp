@@ -43,7 +43,7 @@ protected:
         servers = testsupport::mailServers();
         if (!servers.available)
             GTEST_SKIP() << "the local test mail servers are not running";
-        qputenv("SSL_CERT_FILE", servers.caFile.toLocal8Bit());
+        trustTestCA = std::make_unique<TCertFileOverride>(servers.caFile);
         address = servers.uniqueAddress(QStringLiteral("receiver"));
         PrepareReceiverFolders(folders.path());
         FillReceiverOptions(options, servers, address, folders.path());
@@ -105,6 +105,7 @@ protected:
     }
 
     testsupport::MailServers servers;
+    std::unique_ptr<TCertFileOverride> trustTestCA;
     QString address;
     QTemporaryDir folders;
     QString inbox;
@@ -355,7 +356,7 @@ TEST_F(ReceiverTest, RefusedLoginReportedAsConnectFailure)
 
 TEST_F(ReceiverTest, UntrustedServerCertificateFailsTheConnect)
 {
-    qputenv("SSL_CERT_FILE", (testsupport::sourceDir() + "/CMakeLists.txt").toLocal8Bit());
+    const TCertFileOverride trustNothing(testsupport::sourceDir() + "/CMakeLists.txt");
     Deliver(pop3test::SimpleMessage(address, "kept", "body"));
     RunPass();
     EXPECT_TRUE(ctx->Logs.value(1).startsWith(QStringLiteral("Failed to connect to server: 127.0.0.1; "))) << ctx->Logs.value(1).toStdString();

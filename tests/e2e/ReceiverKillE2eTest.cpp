@@ -42,7 +42,7 @@ TEST(ReceiverKillTest, KilledPassLosesNoMessage)
     const testsupport::MailServers servers = testsupport::mailServers();
     if (!servers.available)
         GTEST_SKIP() << "the local test mail servers are not running";
-    qputenv("SSL_CERT_FILE", servers.caFile.toLocal8Bit());
+    const TCertFileOverride trustTestCA(servers.caFile);  // the child inherits it
     const QString address = servers.uniqueAddress(QStringLiteral("killed"));
     QTemporaryDir folder;
     PrepareReceiverFolders(folder.path());

@@ -90,6 +90,30 @@ private:
     TCountingClock FClock;
 };
 
+// Points SSL_CERT_FILE, which the receiver's connections trust, at a file while it lives.
+class TCertFileOverride {
+public:
+    explicit TCertFileOverride(const QString& file)
+        : FHad(qEnvironmentVariableIsSet("SSL_CERT_FILE"))
+        , FSaved(qgetenv("SSL_CERT_FILE"))
+    {
+        qputenv("SSL_CERT_FILE", file.toLocal8Bit());
+    }
+    ~TCertFileOverride()
+    {
+        if (FHad)
+            qputenv("SSL_CERT_FILE", FSaved);
+        else
+            qunsetenv("SSL_CERT_FILE");
+    }
+    TCertFileOverride(const TCertFileOverride&) = delete;
+    TCertFileOverride& operator=(const TCertFileOverride&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FSaved;
+};
+
 // The folders Inbox/ and AttFiles/ below folder.
 inline void PrepareReceiverFolders(const QString& folder)
 {

@@ -16,9 +16,9 @@ protected:
     {
         ASSERT_TRUE(FTemp.isValid());
         FFolder = FTemp.path() + "/";
-        const QString built = testsupport::buildDir() + "/setup/PelvorSetup";
+        const QString built = testsupport::buildDir() + "/setup/pelvorsetup";
         ASSERT_TRUE(QFileInfo::exists(built)) << qPrintable(built);
-        ASSERT_TRUE(QFile::copy(built, FFolder + "PelvorSetup"));
+        ASSERT_TRUE(QFile::copy(built, FFolder + "pelvorsetup"));
     }
     void TearDown() override
     {
@@ -33,7 +33,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         FProcess.setProcessEnvironment(env);
         FProcess.setWorkingDirectory(FFolder);
-        FProcess.start(FFolder + "PelvorSetup", {});
+        FProcess.start(FFolder + "pelvorsetup", {});
         ASSERT_TRUE(FProcess.waitForStarted(10000));
     }
 

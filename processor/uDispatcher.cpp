@@ -1,0 +1,424 @@
+#include "uDispatcher.h"
+#include "platform/uSysUtils.h"
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+// A pass that made no connection and has no idle time waits this long, quietly, so that the
+// cycle does not spin; Pause ends the wait at once.
+constexpr int kQuietPassMs = 1000;
+// How long a red status stays before the cycle goes on.
+constexpr int kFailureHoldMs = 1000;
+
+QString ErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+QString ShortDateText(const QDate& date)
+{
+    return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+QString LongTimeText(const QTime& time)
+{
+    // The long form names the time zone ("t"); the desktop's long time form does not.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(zone);
+    return QLocale().toString(time, format.trimmed());
+}
+
+// What one cycle hands to the sender and the receiver: the engine, seen by a cycle of one
+// generation. Once that generation is paused or superseded, its reports are dropped.
+class TDispatcher::TRunContext : public IDispatchContext {
+public:
+    TRunContext(TDispatcher& engine, quint64 generation) : FEngine(engine), FGeneration(generation) {}
+
+    const TPelvorOpt& Options() const override { return FEngine.FOption; }
+    bool IsPaused() const override { return FEngine.RunStopped(FGeneration); }
+    void SetCanPause(bool canPause) override { FEngine.RunSetCanPause(FGeneration, canPause); }
+    void SetSMTPIdle(bool idle) override { FEngine.FIsSMTPIdle = idle; }
+    void SetPOP3Idle(bool idle) override { FEngine.FIsPOP3Idle = idle; }
+    void ShowStatus(const QString& action, const QString& description, int kind) override
+    {
+        FEngine.RunShowStatus(FGeneration, action, description, kind);
+    }
+    void AddLog(const QString& msg) override { FEngine.RunAddLog(FGeneration, msg); }
+    void CountSucceeded() override { FEngine.Count(true); }
+    void CountFailed() override { FEngine.Count(false); }
+    void ShowLastSuccessTime() override
+    {
+        std::lock_guard lock(FEngine.FMutex);
+        FEngine.FReport.ShowLastSuccessTime(QDateTime::currentDateTime());
+    }
+    void RefreshFileList() override
+    {
+        std::lock_guard lock(FEngine.FMutex);
+        FEngine.FReport.RefreshFileList();
+    }
+    void Sleep(int ms) override { FEngine.RunSleep(FGeneration, ms); }
+    IDispatchClock& Clock() override { return FEngine.FClock; }
+
+private:
+    TDispatcher& FEngine;
+    const quint64 FGeneration;
+};
+
+TDispatcher::TDispatcher(IDispatchReport& report, IDispatchClock& clock, TReadSettings readSettings)
+    : FReport(report)
+    , FClock(clock)
+    , FReadSettings(std::move(readSettings))
+{
+    FThread = std::thread([this] { ThreadMain(); });
+}
+
+TDispatcher::~TDispatcher()
+{
+    {
+        std::lock_guard lock(FMutex);
+        FShutdown = true;
+        FClock.Interrupt();
+    }
+    FWake.notify_all();
+    FThread.join();
+}
+
+void TDispatcher::SetSender(std::unique_ptr<IOutboxSender> sender)
+{
+    std::lock_guard lock(FMutex);
+    FSender = std::move(sender);
+}
+
+void TDispatcher::SetReceiver(std::unique_ptr<IMailReceiver> receiver)
+{
+    std::lock_guard lock(FMutex);
+    FReceiver = std::move(receiver);
+}
+
+void TDispatcher::SetLogWriter(TLogWriter writer)
+{
+    std::lock_guard lock(FMutex);
+    FLogWriter = std::move(writer);
+}
+
+void TDispatcher::LoadSettings()
+{
+    std::lock_guard lock(FMutex);
+    FReadSettings(FOption);
+}
+
+bool TDispatcher::CanPause() const
+{
+    return FCanPause;
+}
+
+int TDispatcher::SucceedCount() const
+{
+    std::lock_guard lock(FMutex);
+    return FSucceedCount;
+}
+
+int TDispatcher::FailedCount() const
+{
+    std::lock_guard lock(FMutex);
+    return FFailedCount;
+}
+
+// ---- requests --------------------------------------------------------------------------------
+
+void TDispatcher::Start()
+{
+    std::lock_guard lock(FMutex);
+    if (FIsPaused)
+        StartDispatch();
+}
+
+void TDispatcher::Pause()
+{
+    std::lock_guard lock(FMutex);
+    if (FIsPaused)
+        return;
+    PauseOrDefer();
+    CarryOutPending();
+}
+
+void TDispatcher::Refresh()
+{
+    std::lock_guard lock(FMutex);
+    if (FIsPaused) {
+        FPendingRead = true;
+    } else {
+        FPendingRestart = true;
+        PauseOrDefer();
+    }
+    CarryOutPending();
+}
+
+void TDispatcher::Stop()
+{
+    std::lock_guard lock(FMutex);
+    FPendingStop = true;
+    if (!FIsPaused)
+        PauseOrDefer();
+    CarryOutPending();
+}
+
+void TDispatcher::ReadSettingsAgain()
+{
+    std::lock_guard lock(FMutex);
+    FPendingRead = true;
+    CarryOutPending();
+}
+
+void TDispatcher::AddLog(const QString& msg)
+{
+    std::lock_guard lock(FMutex);
+    if (!FIsPaused)
+        WriteLog(msg);
+}
+
+void TDispatcher::LogCounts()
+{
+    std::lock_guard lock(FMutex);
+    WriteLog(QStringLiteral("Succeed count: %1").arg(FSucceedCount));
+    WriteLog(QStringLiteral("Failed count: %1").arg(FFailedCount));
+    WriteLog(QStringLiteral("Total count: %1").arg(FSucceedCount + FFailedCount));
+}
+
+// ---- state changes (FMutex held) -------------------------------------------------------------
+
+void TDispatcher::StartDispatch()
+{
+    FIsPaused = false;
+    FCanPause = true;
+    FPendingPause = false;
+    ++FGeneration;
+    // A Pause that cut no wait short must not cut the first wait of this cycle.
+    FClock.ResetInterrupt();
+    WriteLog(QStringLiteral("Start"));
+    FReport.PausedChanged(false);
+    FReport.CanPauseChanged(true);
+    FWake.notify_all();
+}
+
+void TDispatcher::PauseDispatch()
+{
+    FPendingPause = false;
+    FCanPause = false;
+    FReport.CanPauseChanged(false);
+    // The connections see the paused flag and close themselves; the cancel texts are written
+    // before it is set, since every report after it is dropped.
+    if (!FIsSMTPIdle || !FIsPOP3Idle) {
+        TRunContext ctx(*this, FGeneration);
+        if (!FIsSMTPIdle)
+            ctx.ReportCancelSMTP();
+        if (!FIsPOP3Idle)
+            ctx.ReportCancelPOP3();
+    }
+    WriteLog(QStringLiteral("Pause"));
+    FIsPaused = true;
+    FReport.PausedChanged(true);
+    FClock.Interrupt();
+    FWake.notify_all();
+}
+
+void TDispatcher::PauseOrDefer()
+{
+    // With no cycle on its way there is nothing to interrupt, so Pause is always possible then.
+    if (FCanPause || !FCycleActive)
+        PauseDispatch();
+    else
+        FPendingPause = true;
+}
+
+// What waits for the cycle to return; run by whoever finds no cycle on its way.
+void TDispatcher::CarryOutPending()
+{
+    if (FCycleActive)
+        return;
+    if (FPendingPause && !FIsPaused)
+        PauseDispatch();
+    if (FPendingStop) {
+        if (FIsPaused) {
+            FPendingStop = FPendingRestart = FPendingRead = false;
+            FReport.CloseWindow();
+        }
+        return;
+    }
+    if (!FPendingRestart && !FPendingRead)
+        return;
+    const bool restart = FPendingRestart;
+    FPendingRestart = FPendingRead = false;
+    try {
+        FReadSettings(FOption);
+    } catch (...) {
+        FReport.ShowError(ErrorText(std::current_exception()));
+        return;
+    }
+    if (restart && FIsPaused)
+        StartDispatch();
+}
+
+void TDispatcher::WriteLog(const QString& msg)
+{
+    const QString line = QStringLiteral("%1, %2\r\n").arg(LongTimeText(QTime::currentTime()), msg);
+    if (FLogWriter) {
+        // Writing the log never changes how the cycle goes on.
+        try {
+            FLogWriter(line);
+        } catch (...) {
+        }
+    }
+    FReport.AddLog(line);
+}
+
+bool TDispatcher::RunStopped(quint64 generation) const
+{
+    return FIsPaused || FShutdown || FGeneration != generation;
+}
+
+// ---- the run context's calls -------------------------------------------------------------------
+
+void TDispatcher::RunSetCanPause(quint64 generation, bool canPause)
+{
+    std::lock_guard lock(FMutex);
+    if (RunStopped(generation))
+        return;
+    FCanPause = canPause;
+    FReport.CanPauseChanged(canPause);
+    if (canPause && FPendingPause)
+        PauseDispatch();
+}
+
+void TDispatcher::RunShowStatus(quint64 generation, const QString& action, const QString& description, int kind)
+{
+    {
+        std::lock_guard lock(FMutex);
+        if (RunStopped(generation))
+            return;
+        FReport.ShowStatus(action, description, kind);
+    }
+    if (kind == skFailure)
+        RunSleep(generation, kFailureHoldMs);
+}
+
+void TDispatcher::RunAddLog(quint64 generation, const QString& msg)
+{
+    std::lock_guard lock(FMutex);
+    if (!RunStopped(generation))
+        WriteLog(msg);
+}
+
+void TDispatcher::Count(bool succeeded)
+{
+    std::lock_guard lock(FMutex);
+    ++(succeeded ? FSucceedCount : FFailedCount);
+    FReport.ShowCounters(FSucceedCount, FFailedCount);
+}
+
+void TDispatcher::RunSleep(quint64 generation, int ms)
+{
+    if (!RunStopped(generation))
+        FClock.WaitMs(ms);
+}
+
+// ---- the engine's thread ---------------------------------------------------------------------
+
+void TDispatcher::ThreadMain()
+{
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FWake.wait(lock, [this] { return FShutdown || (!FIsPaused && FGeneration != FLastRunGeneration); });
+        if (FShutdown)
+            return;
+        const quint64 generation = FGeneration;
+        FLastRunGeneration = generation;
+        FCycleActive = true;
+        lock.unlock();
+        RunDispatchCycle(generation);
+        lock.lock();
+        FCycleActive = false;
+        if (FShutdown)
+            return;
+        CarryOutPending();
+    }
+}
+
+void TDispatcher::RunDispatchCycle(quint64 generation)
+{
+    TRunContext ctx(*this, generation);
+    try {
+        while (!ctx.IsPaused()) {
+            // The settings change only while no cycle runs, so each pass sees their current values.
+            const bool connected = RunPass(ctx, FOption.DispatchMode());
+            if (ctx.IsPaused())
+                break;
+            const quint32 idleSecs = quint32(FOption.IdleSecs());
+            ctx.WaitIdle(idleSecs);
+            if (!connected && idleSecs == 0)
+                RunSleep(generation, kQuietPassMs);
+        }
+    } catch (...) {
+        // An error that escapes a connection ends the cycle; the window stays running, so the
+        // user pauses and starts again.
+        std::lock_guard lock(FMutex);
+        FReport.ShowError(ErrorText(std::current_exception()));
+    }
+}
+
+// One pass by the dispatch mode; true when it went to a server.
+bool TDispatcher::RunPass(TRunContext& ctx, int mode)
+{
+    switch (mode) {
+    case 0:
+        return SendOutboxFiles(ctx);
+    case 1:
+        return ReceiveMails(ctx);
+    case 2: {
+        const bool sent = SendOutboxFiles(ctx);
+        if (ctx.IsPaused())
+            return sent;
+        return ReceiveMails(ctx) || sent;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TDispatcher::SendOutboxFiles(TRunContext& ctx)
+{
+    if (!FSender) {
+        ReportMissing(ctx, QStringLiteral("Outbox Checking..."), QStringLiteral("No sender available"));
+        return false;
+    }
+    FSender->SendOutboxFiles(ctx);
+    return true;
+}
+
+bool TDispatcher::ReceiveMails(TRunContext& ctx)
+{
+    if (!FReceiver) {
+        ReportMissing(ctx, QStringLiteral("Receiving..."), QStringLiteral("No receiver available"));
+        return false;
+    }
+    FReceiver->ReceiveMails(ctx);
+    return true;
+}
+
+void TDispatcher::ReportMissing(TRunContext& ctx, const QString& action, const QString& text)
+{
+    ctx.ShowStatus(action, text, skFailure);
+    ctx.AddLog(text);
+}

@@ -1,0 +1,43 @@
+#include "uPelvorParts.h"
+#include "uLogger.h"
+#include "uReceiver.h"
+#include "uSender.h"
+#include "core/fPelvorSetup.h"
+#include "core/uAppContext.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+// The day's operation log: one logger, set up as the window's construction does it. MaxSize is
+// not set, so the size setting has no effect on the log files by date.
+TDispatcher::TLogWriter MakeOperationLog(const TPelvorOpt& option)
+{
+    auto logger = std::make_shared<TLogger>();
+    logger->SetFilePath(option.LogFilePath());
+    logger->SetPrefix(QStringLiteral("Pelvor_"));
+    logger->SetMaxCount(option.LogFileMaxCount());
+    logger->SetBatchUpdate(false);
+    logger->SetLogByDate(true);
+    logger->SetTitleUser(QStringLiteral("UnKnow"));
+    logger->SetTitleProgram(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    return [logger](const QString& line) { logger->LogMsg(QString(), line, ilRoot); };
+}
+
+} // namespace
+
+TMainWindowParts PelvorParts(const QStringList& arguments)
+{
+    TMainWindowParts parts;
+    parts.Arguments = arguments;
+    parts.ReadSettings = [](TPelvorOpt& option) { option.ReadSettings(); };
+    parts.ShowSettingsForm = [](QWidget* owner) {
+        TfrmPelvorSetup form(owner);
+        form.exec();
+    };
+    parts.MakeLogWriter = MakeOperationLog;
+    parts.Receiver = std::make_unique<TMailReceiver>();
+    parts.Sender = std::make_unique<TOutboxSender>();
+    return parts;
+}
