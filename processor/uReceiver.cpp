@@ -83,6 +83,7 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
 {
     ctx.SetPOP3Idle(false);
     TOnExit idleAgain{[&ctx] { ctx.SetPOP3Idle(true); }};
+    FLastInboxStamp = QDateTime();
     const TPelvorOpt& options = ctx.Options();
     TPop3Client client;
     client.SetAbortCheck([&ctx] { return ctx.IsPaused(); });
@@ -216,7 +217,15 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
             mail.AttachmentPaths.append(path);
             FLastAttachmentName += QFileInfo(path).fileName() + kCRLF;
         }
-        WriteInboxFile(mail, FreeInboxPath(options.InboxDir(), QDateTime::currentDateTime()));
+        // The names taken earlier in this pass need not be tried again: the search starts after
+        // the last one (a pass writes many mails within one second, and trying every taken name
+        // again for each mail grows with the square of their number).
+        QDateTime when = QDateTime::currentDateTime();
+        if (FLastInboxStamp.isValid() && when <= FLastInboxStamp)
+            when = FLastInboxStamp.addSecs(1);
+        const QString inboxPath = FreeInboxPath(options.InboxDir(), when);
+        WriteInboxFile(mail, inboxPath);
+        FLastInboxStamp = QDateTime::fromString(QFileInfo(inboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
     } catch (...) {
         for (const QString& path : mail.AttachmentPaths)
             QFile::remove(path);

@@ -4,6 +4,7 @@
 #pragma once
 #include "mail/uPop3Client.h"
 #include "uDispatchContext.h"
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,8 @@ private:
 
     TPop3Settings FPOP3;  // the client's settings of this pass
     QString FLastAttachmentName;
+    // The time stamp of the last inbox file written in this pass.
+    QDateTime FLastInboxStamp;
 };
 
 // Decodes the encoded word in W (the text around it is kept): B or Q form, in its named charset.
