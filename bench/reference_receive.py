@@ -9,7 +9,6 @@ attachment paths) into FOLDER/Inbox/, DELE; QUIT. Files are written the way the 
 them: a temporary name in the target folder, flushed to disk, renamed into place, never over an
 existing file. Prints one line: "<ms> <peak KB> <resident KB before the pass> <received> <failed>".
 """
-import configparser
 import email
 import email.policy
 import html
@@ -23,13 +22,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-
-def status_kb(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return -1
+from bench_common import arguments, handle_until_failure, timed_pass
 
 
 def save_atomically(path, data):
@@ -70,12 +63,14 @@ def free_attachment_path(folder, name):
         n += 1
 
 
-def free_inbox_path(folder):
-    stamp = int(time.time())
+def free_inbox_path(folder, after):
+    """The first free name from now, or from the second after the stamp `after` (the last one this
+    pass took); returns the path and its stamp."""
+    stamp = max(int(time.time()), after + 1)
     while True:
         path = os.path.join(folder, time.strftime("%Y%m%d%H%M%S", time.localtime(stamp)) + ".xml")
         if not os.path.exists(path):
-            return path
+            return path, stamp
         stamp += 1
 
 
@@ -97,7 +92,8 @@ def is_attachment(part):
     return part.get_content_type() not in ("text/html", "text/plain")
 
 
-def save_message(raw, inbox, attachment_folder):
+def save_message(raw, inbox, attachment_folder, last_stamp):
+    """Writes the attachments and the inbox file of one message; returns the inbox file's stamp."""
     message = email.message_from_bytes(raw, policy=email.policy.default)
     html_parts, plain_parts, attachment_paths = [], [], []
     for part in message.walk():
@@ -136,47 +132,39 @@ def save_message(raw, inbox, attachment_folder):
         ET.SubElement(node, tag).text = FORBIDDEN.sub("\ufffd", text) or None
     for path in attachment_paths:
         ET.SubElement(ET.SubElement(node, "attachment"), "filename").text = FORBIDDEN.sub("\ufffd", path)
-    save_atomically(free_inbox_path(inbox), ET.tostring(root, encoding="utf-8", xml_declaration=False,
-                                                        short_empty_elements=False))
+    path, stamp = free_inbox_path(inbox, last_stamp)
+    save_atomically(path, ET.tostring(root, encoding="utf-8", xml_declaration=False, short_empty_elements=False))
+    return stamp
 
 
 def main():
-    if len(sys.argv) not in (4, 5) or (len(sys.argv) == 5 and sys.argv[4] != "tls"):
-        sys.exit("usage: reference_receive.py SERVERS_INI ADDRESS FOLDER [tls]")
-    servers = configparser.ConfigParser()
-    servers.read(sys.argv[1])
-    s = servers["General"]
-    address, folder, tls = sys.argv[2], os.path.abspath(sys.argv[3]), len(sys.argv) == 5
+    s, address, folder, tls = arguments("reference_receive.py SERVERS_INI ADDRESS FOLDER [tls]")
     inbox = os.path.join(folder, "Inbox")
     attachment_folder = os.path.join(folder, "AttFiles")
     os.makedirs(inbox, exist_ok=True)
     os.makedirs(attachment_folder, exist_ok=True)
 
-    baseline = status_kb("VmRSS")
-    start = time.perf_counter()
-    received = failed = 0
-    pop = poplib.POP3(s["host"], int(s["pop3_port"]), timeout=10)
-    try:
-        if tls:
-            pop.stls(ssl.create_default_context(cafile=s["ca_file"]))
-        pop.user(address)
-        pop.pass_(s["password"])
-        count, _ = pop.stat()
-        for number in range(count, 0, -1):
-            try:
-                _, lines, _ = pop.retr(number)
-                save_message(b"\r\n".join(lines) + b"\r\n", inbox, attachment_folder)
-                pop.dele(number)
-                received += 1
-            except Exception as error:  # keep the message, end the pass, as the receiver does
-                print("reference_receive: message %d: %s" % (number, error), file=sys.stderr)
-                failed += 1
-                break
-    finally:
-        pop.quit()
-    ms = (time.perf_counter() - start) * 1000
-    print("%.1f %d %d %d %d" % (ms, status_kb("VmHWM"), baseline, received, failed))
-    return 1 if failed else 0
+    last_stamp = [0]
+
+    def receive(pop, number):
+        _, lines, _ = pop.retr(number)
+        last_stamp[0] = save_message(b"\r\n".join(lines) + b"\r\n", inbox, attachment_folder, last_stamp[0])
+        pop.dele(number)
+
+    def run():
+        pop = poplib.POP3(s["host"], int(s["pop3_port"]), timeout=10)
+        try:
+            if tls:
+                pop.stls(ssl.create_default_context(cafile=s["ca_file"]))
+            pop.user(address)
+            pop.pass_(s["password"])
+            count, _ = pop.stat()
+            # A failed message stays on the server and ends the pass, as in the receiver.
+            return handle_until_failure(range(count, 0, -1), lambda number: receive(pop, number), "reference_receive")
+        finally:
+            pop.quit()
+
+    return timed_pass(run)
 
 
 if __name__ == "__main__":

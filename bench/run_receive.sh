@@ -14,24 +14,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-build=${1:-$root/build}
-bench=$build/bench/bench_receive
-python=/usr/bin/python3   # Debian's own; another python3 may come first on PATH
-runs=${RUNS:-1}
-tls=()
-[ "${TLS:-0}" = 1 ] && tls=(tls)
-[ -x "$bench" ] || { echo "run_receive: $bench is not built" >&2; exit 1; }
-
-state=$(mktemp -d /tmp/bench-receive.XXXXXX)
-cleanup() {
-  "$root/scripts/mailservers" stop "$state" || true
-  rm -rf "$state"
-}
-trap cleanup EXIT
-"$root/scripts/mailservers" start "$state"
-ini=$state/servers.ini
-mail_root=$(sed -n 's/^mail_root=//p' "$ini")
+. "$here/bench_lib.sh"
+prepare receive
 
 "$python" "$here/make_receive_mails.py" mix "$state/set-a" 500
 "$python" "$here/make_receive_mails.py" large "$state/set-b" 30
@@ -50,7 +34,6 @@ seed() {
 }
 
 left_on_server() { find "$mail_root/$1/new" "$mail_root/$1/cur" -type f | wc -l; }
-files_in() { find "$1" -type f ! -name '.*' | wc -l; }
 bytes_in() { find "$1" -type f ! -name '.*' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'; }
 
 # Runs one side: ours|reference, address, output folder; prints "ms peakKB baseKB received failed inbox att attBytes left".
@@ -67,8 +50,8 @@ run_side() {
 row() {
   local label=$1 ms peak base recv failed inbox att bytes left
   read -r ms peak base recv failed inbox att bytes left <<<"$2"
-  printf '%-28s %10.0f %10.1f %10.1f %6d %6d %6d %6d %9.1f %5d\n' "$label" "$ms" "$(echo "$peak / 1024" | bc -l)" \
-    "$(echo "$base / 1024" | bc -l)" "$recv" "$failed" "$inbox" "$att" "$(echo "$bytes / 1048576" | bc -l)" "$left"
+  printf '%-28s %10.0f %10.1f %10.1f %6d %6d %6d %6d %9.1f %5d\n' "$label" "$ms" "$(mb "$peak")" "$(mb "$base")" \
+    "$recv" "$failed" "$inbox" "$att" "$(mb "$(mb "$bytes")")" "$left"
 }
 
 header() {
@@ -88,7 +71,7 @@ pair() {
   rm -rf "$state/out-$prefix-ours" "$state/out-$prefix-ref"
 }
 
-echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), servers on 127.0.0.1 (loopback)${tls:+, STLS}"
+print_machine
 echo "case A: $(ls "$state/set-a" | wc -l) messages (by number 40 % a 5 KB HTML body only, 40 % a 100 KB and 20 % a 2 MB binary attachment), $(du -sm "$state/set-a" | cut -f1) MB as stored"
 header
 ratios=()
