@@ -4,6 +4,7 @@
 root=$(dirname "$here")
 build=${1:-$root/build}
 python=/usr/bin/python3   # Debian's own; another python3 may come first on PATH
+export PYTHONDONTWRITEBYTECODE=1   # no __pycache__ beside the sources
 runs=${RUNS:-1}
 tls=()
 [ "${TLS:-0}" = 1 ] && tls=(tls)
