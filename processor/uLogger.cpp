@@ -159,10 +159,12 @@ void TLogger::SetFilePath(const QString& value)
         return;
     FFilePath = path;
     ValidatePath();
-    if (FBatchUpdate)
-        SubmitBatch();
+    // The old folder's list goes before the batch is closed: a close that fails must not leave
+    // names of the old folder to be counted and deleted in the new one.
     FFileNames.clear();
     FCurrFileName.clear();
+    if (FBatchUpdate)
+        SubmitBatch();
 }
 
 void TLogger::SetBatchUpdate(bool value)

@@ -399,6 +399,30 @@ TEST_F(LoggerTest, AnUnwritableFolderIsReportedAndTheLoggerRecovers)
     }
 }
 
+TEST_F(LoggerTest, AFailedBatchCloseOnAFolderChangeLeavesNoOldNamesForTheNewFolder)
+{
+    // The day's file of the first folder takes no bytes: its batch cannot be written out.
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("a"));
+    ASSERT_TRUE(QFile::link("/dev/full", path("a/20240305.Log")));
+    MakeOldFile("a/x.Log", QDateTime::currentDateTime().addDays(-10));
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("b"));
+    MakeOldFile("b/x.Log", QDateTime::currentDateTime().addSecs(-60));
+    MakeOldFile("b/y.Log", QDateTime::currentDateTime().addDays(-5));
+
+    auto logger = MakeLogger();
+    logger->SetLogByDate(true);
+    logger->SetMaxCount(2);
+    logger->SetFilePath(path("a"));
+    logger->LogMsg("", "lost", ilRoot);
+    EXPECT_THROW(logger->SetFilePath(path("b")), EInOutError);
+    EXPECT_EQ(logger->FilePath(), path("b/"));
+
+    // The new folder is counted on its own: its oldest file goes, its newest stays.
+    logger->LogMsg("", "kept", ilRoot);
+    logger->SubmitBatch();
+    EXPECT_EQ(QDir(path("b")).entryList(QDir::Files, QDir::Name), QStringList({ "20240305.Log", "x.Log" }));
+}
+
 TEST_F(LoggerTest, ARemovedLogFolderIsMadeAgain)
 {
     auto logger = MakeLogger();
