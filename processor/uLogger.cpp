@@ -437,15 +437,16 @@ void TLogger::AddFileName(const QString& fullPath)
 {
     const QFileInfo info(fullPath);
     TFileKey key { info.lastModified().toMSecsSinceEpoch(), info.fileName() };
+    // A name stands for one file: a file made again under a listed name (the day's file removed
+    // and written anew) replaces its entry; counted twice, it would push a file out that the
+    // count limit keeps.
+    std::erase_if(FFileNames, [&key](const TFileKey& listed) { return listed.Name == key.Name; });
     const auto before = [](const TFileKey& a, const TFileKey& b) {
         if (a.Time != b.Time)
             return a.Time < b.Time;
         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
     };
-    const auto at = std::lower_bound(FFileNames.begin(), FFileNames.end(), key, before);
-    const bool present = at != FFileNames.end() && !before(key, *at) && !before(*at, key);
-    if (!present)
-        FFileNames.insert(at, std::move(key));
+    FFileNames.insert(std::lower_bound(FFileNames.begin(), FFileNames.end(), key, before), std::move(key));
     if (IsCountLimited() && static_cast<int>(FFileNames.size()) > FMaxCount)
         DeleteOldFiles(FMaxCount);
 }

@@ -133,6 +133,21 @@ TEST_F(LoggerTest, CountLimitDeletesTheOldestLogFilesOfAnyPrefix)
     EXPECT_EQ(LogFiles(), QStringList({ "Other_d.log", "Pelvor_20240305.Log", "Pelvor_e.Log", "notes.txt" }));
 }
 
+TEST_F(LoggerTest, ADayFileMadeAgainCountsOnce)
+{
+    MakeOldFile("old.Log", QDateTime::currentDateTime().addDays(-5));
+    MakeOldFile("20240305.Log", QDateTime::currentDateTime().addDays(-1));
+    auto logger = MakeLogger();
+    logger->SetLogByDate(true);
+    logger->SetBatchUpdate(false);
+    logger->SetMaxCount(2);
+    logger->LogMsg("", "a", ilRoot);
+    // Removed while the program runs, the day's file is made again at the next entry.
+    ASSERT_TRUE(QFile::remove(path("20240305.Log")));
+    logger->LogMsg("", "b", ilRoot);
+    EXPECT_EQ(LogFiles(), QStringList({ "20240305.Log", "old.Log" }));
+}
+
 TEST_F(LoggerTest, FileKeysSortByTimeAsNumbers)
 {
     // 1999 has fewer digits in milliseconds than 2024; compared as text it would look newer.
