@@ -1,4 +1,5 @@
 #include "uLogger.h"
+#include "uAnsiCodePage.h"
 #include "uSysUtils.h"
 #include <QCoreApplication>
 #include <QCursor>
@@ -49,34 +50,6 @@ QString DayMonthYear(const QDate& d)
 QString HourMinSec24(const QTime& t, const QString& separator)
 {
     return TwoDigits(t.hour()) + separator + TwoDigits(t.minute()) + separator + TwoDigits(t.second());
-}
-
-// The log files' text encoding, Windows-1252; a character it lacks becomes "?", as the
-// system's own conversion does it.
-QByteArray ToAnsi(const QString& text)
-{
-    // Code points of the bytes 0x80 .. 0x9F (0 where the code page leaves a byte unused).
-    static const char16_t High[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-    };
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes.append(static_cast<char>(c));
-            continue;
-        }
-        char out = '?';
-        for (int k = 0; k < 32; ++k)
-            if (High[k] == c && c != 0)
-                out = static_cast<char>(0x80 + k);
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i; // one "?" for the whole character
-        bytes.append(out);
-    }
-    return bytes;
 }
 
 [[noreturn]] void RaiseFileError(const QString& action, const QString& fileName, const QString& reason, int err)
@@ -402,7 +375,7 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
             head += QStringLiteral("======  Previous File Name: %1  ======\r\n").arg(prevFileName);
         if (FTitled)
             head += TitleBlock() + QLatin1String("\r\n");
-        const QByteArray bytes = ToAnsi(head);
+        const QByteArray bytes = UnicodeToAnsi(head);
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const QString reason = file.errorString();
             const int err = errno;
@@ -418,7 +391,7 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
         // The old file ends with the new file's name; a failure here does not stop the logging.
         QFile previous(FFilePath + prevFileName);
         if (previous.exists() && previous.open(QIODevice::WriteOnly | QIODevice::Append))
-            previous.write(ToAnsi(QStringLiteral("======  Next File Name: %1  ======").arg(QFileInfo(fullPath).fileName())));
+            previous.write(UnicodeToAnsi(QStringLiteral("======  Next File Name: %1  ======").arg(QFileInfo(fullPath).fileName())));
     }
 }
 
@@ -519,7 +492,7 @@ void TLogger::WriteLine(const QString& text)
 {
     if (!FFileOpened)
         return;
-    const QByteArray bytes = ToAnsi(text + QLatin1String("\r\n"));
+    const QByteArray bytes = UnicodeToAnsi(text + QLatin1String("\r\n"));
     if (FLogFile->write(bytes) != bytes.size()) {
         // Give the file up so that the next entry opens it afresh.
         std::unique_ptr<QFile> file = std::move(FLogFile);
