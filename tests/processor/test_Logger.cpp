@@ -1,11 +1,14 @@
 #include "TestSupport.h"
+#include "core/uAppContext.h"
 #include "processor/uLogger.h"
+#include "processor/uPelvorParts.h"
 #include "uSysUtils.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -471,4 +474,41 @@ TEST_F(LoggerTest, OwnerFreesTheLogger)
         ASSERT_FALSE(logger.isNull());
     }
     EXPECT_TRUE(logger.isNull());
+}
+
+TEST(PelvorOperationLog, TheDaysFileOpensWithTheTitleBlockAndKeepsTheFileCount)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Logs/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 1; i <= 3; ++i) {
+        writeFile(folder + QStringLiteral("Pelvor_2020010%1.Log").arg(i), "old\r\n");
+        QFile f(folder + QStringLiteral("Pelvor_2020010%1.Log").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(i - 10), QFileDevice::FileModificationTime));
+    }
+    TPelvorOpt option;
+    option.SetLogFilePath(folder);
+    option.SetLogFileMaxCount(2);
+
+    const QString dayBefore = QDate::currentDate().toString("yyyyMMdd");
+    PelvorParts({}).MakeLogWriter(option)("12:00:00, Start\r\n");
+    const QString dayAfter = QDate::currentDate().toString("yyyyMMdd");
+
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_EQ(files.first(), "Pelvor_20200103.Log");
+    EXPECT_TRUE(files.last() == "Pelvor_" + dayBefore + ".Log" || files.last() == "Pelvor_" + dayAfter + ".Log");
+    const QStringList lines = QString::fromLatin1(readFile(folder + files.last())).split("\r\n");
+    ASSERT_EQ(lines.size(), 10) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], QString(43, '='));
+    EXPECT_EQ(lines[1], "Log Creation Info:");
+    EXPECT_TRUE(QRegularExpression("^    Date Time:\t\\S+, \\d\\d\\S+\\d{4}, \\d\\d:\\d\\d:\\d\\d (AM|PM)$").match(lines[2]).hasMatch())
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("    Computer:\t"));
+    EXPECT_EQ(lines[4], "    User:\tUnKnow");
+    EXPECT_EQ(lines[5], "    Program:\t" + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(lines[6], QString(43, '='));
+    // The processor's line ends with its own line break, so an empty line follows each entry.
+    EXPECT_EQ(lines.mid(7), QStringList({ "12:00:00, Start", "", "" }));
 }
