@@ -251,8 +251,9 @@ TEST_F(LoggerTest, SizeLimitStartsANewChainedFile)
     logger->SetChained(true);
     logger->SetBatchUpdate(false);
     const QString line(100, QLatin1Char('x'));
-    while (QFileInfo(path("R_05Mar2024143015.Log")).size() < 1024)
+    for (int i = 0; i < 20 && QFileInfo(path("R_05Mar2024143015.Log")).size() < 1024; ++i)
         logger->LogMsg("", line, ilRoot);
+    ASSERT_GE(QFileInfo(path("R_05Mar2024143015.Log")).size(), 1024);
     EXPECT_EQ(LogFiles(), QStringList { "R_05Mar2024143015.Log" });
     FNow = FNow.addSecs(1);
     logger->LogMsg("", "new file", ilRoot);
@@ -385,7 +386,8 @@ TEST_F(LoggerTest, MessageTypesCountsAndTheirErrors)
     logger->LogMsg("n", "x", ilRoot);
     logger->AddDefMsgTypes();
     EXPECT_EQ(logger->GrandTotal(), 0);
-    EXPECT_NE(ErrorOf([&] { logger->LogMsg("N", "x", ilRoot); }), "(nothing raised)");
+    EXPECT_EQ(ErrorOf([&] { logger->LogMsg("N", "x", ilRoot); }),
+              "TLogger.TypedMsg Error:\r\nMessage Type abbreviation not found: N");
     logger->ClearMsgTypes();
     logger->SetTimed(false);
     logger->LogMsgCounts(); // no types: an empty report line
