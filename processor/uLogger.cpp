@@ -366,16 +366,18 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
     const bool chain = FChained && !TrimBlank(prevFileName).isEmpty();
     // A log folder removed while the program runs is made again rather than failing every entry.
     ValidatePath();
+    // The head is made before the file: a failure in making it leaves no empty file that later
+    // entries would take for a titled one.
+    QString head;
+    if (chain)
+        head += QStringLiteral("======  Previous File Name: %1  ======\r\n").arg(prevFileName);
+    if (FTitled)
+        head += TitleBlock() + QLatin1String("\r\n");
+    const QByteArray bytes = UnicodeToAnsi(head);
     {
         QFile file(fullPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             RaiseFileError(file, QStringLiteral("create"));
-        QString head;
-        if (chain)
-            head += QStringLiteral("======  Previous File Name: %1  ======\r\n").arg(prevFileName);
-        if (FTitled)
-            head += TitleBlock() + QLatin1String("\r\n");
-        const QByteArray bytes = UnicodeToAnsi(head);
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const QString reason = file.errorString();
             const int err = errno;

@@ -443,6 +443,19 @@ TEST_F(LoggerTest, AFailedBatchCloseOnAFolderChangeLeavesNoOldNamesForTheNewFold
     EXPECT_EQ(QDir(path("b")).entryList(QDir::Files, QDir::Name), QStringList({ "20240305.Log", "x.Log" }));
 }
 
+TEST_F(LoggerTest, ATitleThatCannotBeMadeLeavesNoUntitledDayFile)
+{
+    auto logger = MakeLogger();
+    logger->SetLogByDate(true);
+    logger->SetBatchUpdate(false);
+    logger->SetComputerNameSource([]() -> QString { throw Exception("no name"); });
+    EXPECT_THROW(logger->LogMsg("", "lost", ilRoot), Exception);
+    EXPECT_TRUE(LogFiles().isEmpty());
+    logger->SetComputerNameSource([] { return QStringLiteral("host1"); });
+    logger->LogMsg("", "kept", ilRoot);
+    EXPECT_EQ(readFile(path("20240305.Log")), Title("Tue, 05Mar2024, 02:30:15 PM", "host1", "", "") + "kept\r\n");
+}
+
 TEST_F(LoggerTest, ARemovedLogFolderIsMadeAgain)
 {
     auto logger = MakeLogger();
