@@ -87,6 +87,8 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     FEngine->LoadSettings();
     if (FParts.MakeLogWriter)
         FEngine->SetLogWriter(FParts.MakeLogWriter(FEngine->Options()));
+    // A stored password that could not be read is dropped; the log and its memo say so.
+    FEngine->LogSettingsWarnings();
     cbDwlFiles->setCurrentIndex(0);
     UpdateActionStates();
 

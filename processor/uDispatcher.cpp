@@ -119,6 +119,13 @@ void TDispatcher::LoadSettings()
     FReadSettings(FOption);
 }
 
+void TDispatcher::LogSettingsWarnings()
+{
+    std::lock_guard lock(FMutex);
+    for (const QString& warning : FOption.Warnings())
+        WriteLog(warning);
+}
+
 bool TDispatcher::CanPause() const
 {
     return FCanPause;
@@ -261,14 +268,25 @@ void TDispatcher::CarryOutPending()
         return;
     const bool restart = FPendingRestart;
     FPendingRestart = FPendingRead = false;
+    if (ReadSettingsLogged() && restart && FIsPaused)
+        StartDispatch();
+}
+
+// Reads the settings again; what the reading could not take as stored goes into the log (also
+// when the reading fails afterwards), a failure into the error box. True when it succeeded.
+bool TDispatcher::ReadSettingsLogged()
+{
+    std::exception_ptr error;
     try {
         FReadSettings(FOption);
     } catch (...) {
-        FReport.ShowError(ErrorText(std::current_exception()));
-        return;
+        error = std::current_exception();
     }
-    if (restart && FIsPaused)
-        StartDispatch();
+    LogSettingsWarnings();
+    if (!error)
+        return true;
+    FReport.ShowError(ErrorText(error));
+    return false;
 }
 
 void TDispatcher::WriteLog(const QString& msg)

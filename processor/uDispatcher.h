@@ -44,8 +44,14 @@ public:
     void SetReceiver(std::unique_ptr<IMailReceiver> receiver);
     void SetLogWriter(TLogWriter writer);
 
-    // Reads the settings at once (construction of the window); raises what reading raises.
+    // Reads the settings at once (construction of the window); raises what reading raises. What
+    // the reading could not take as stored is not logged here, since the log file is made from
+    // these settings: the window calls LogSettingsWarnings once its log writer is set.
     void LoadSettings();
+    // Writes each warning of the last reading of the settings (a stored password that could not
+    // be read) as a log line, also when paused. Every later reading (after Settings, on 1229) does
+    // this by itself.
+    void LogSettingsWarnings();
     // The settings; stable while no cycle runs.
     const TPelvorOpt& Options() const { return FOption; }
 
@@ -91,6 +97,7 @@ private:
     void PauseOrDefer();
     void CarryOutPending();
     void WriteLog(const QString& msg);
+    bool ReadSettingsLogged();
     bool RunStopped(quint64 generation) const;
 
     // The run context's calls.

@@ -430,6 +430,26 @@ TEST(PelvorParts, SettingsOpensTheSettingsFormModallyThenReadsTheFileAgain)
     TPelvorOpt::SetSettingsFolder(previous);
 }
 
+TEST(PelvorParts, ADroppedPasswordIsInTheLogAndItsMemoFromTheStart)
+{
+    TDamagedPasswordSettings settings;
+    const QString warning = settings.Warning();
+    ASSERT_FALSE(warning.isEmpty());
+    QStringList written;
+    TMainWindowParts parts;
+    parts.Clock = std::make_unique<TManualClock>();
+    parts.ReadSettings = [](TPelvorOpt& o) { o.ReadSettings(); };
+    parts.MakeLogWriter = [&](const TPelvorOpt&) -> TDispatcher::TLogWriter {
+        return [&](const QString& line) { written << line; };
+    };
+    TfrmMain form(std::move(parts));
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral(", ") + warning + QStringLiteral("\r\n"))) << written[0].toStdString();
+    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("memLogContent"));
+    ASSERT_TRUE(waitUntil([&] { return !memo->toPlainText().isEmpty(); }));
+    EXPECT_EQ(memo->toPlainText(), written[0].chopped(2) + QLatin1Char('\n'));
+}
+
 TEST(PelvorStartUp, TheMissingSettingsFileBoxNamesTheFullPath)
 {
     std::unique_ptr<QMessageBox> box(TPelvorApp::MakeIniFileMissingBox(QStringLiteral("/opt/Tarnwick/Pelvor.ini")));

@@ -473,3 +473,35 @@ TEST_F(DispatcherTest, StopWhileIdlingPausesThenClosesAfterTheCycleReturned)
 }
 
 } // namespace
+
+// A stored password that cannot be read is dropped by the settings; every reading of the engine
+// says so in the log, also while paused, and a reading that fails afterwards still says it.
+TEST(DispatcherSettingsWarnings, EachReadingLogsWhatTheSettingsCouldNotTake)
+{
+    TDamagedPasswordSettings settings;
+    const QString warning = settings.Warning();
+    ASSERT_TRUE(warning.contains(QLatin1String("password"))) << warning.toStdString();
+    TManualClock clock;
+    TRecordingReport report;
+    std::atomic<bool> failAfterReading{false};
+    TDispatcher engine(report, clock, [&](TPelvorOpt& o) {
+        o.ReadSettings();
+        if (failAfterReading)
+            throw EInOutError(QStringLiteral("Permission denied: /x/Logs/"), 13);
+    });
+
+    engine.LoadSettings();
+    EXPECT_EQ(report.Logs(), QStringList()) << "not before the log is ready";
+    EXPECT_TRUE(engine.Options().Password().isEmpty());
+    engine.LogSettingsWarnings();
+    EXPECT_EQ(report.Logs(), QStringList{warning});
+
+    engine.Refresh();            // 1229 while paused
+    engine.ReadSettingsAgain();  // after the settings form
+    EXPECT_EQ(report.Logs(), (QStringList{warning, warning, warning}));
+
+    failAfterReading = true;
+    engine.Refresh();
+    EXPECT_EQ(report.Events().mid(report.Events().size() - 2),
+              (QStringList{"log|" + warning, "error|Permission denied: /x/Logs/"}));
+}
