@@ -505,3 +505,50 @@ TEST(DispatcherSettingsWarnings, EachReadingLogsWhatTheSettingsCouldNotTake)
     EXPECT_EQ(report.Events().mid(report.Events().size() - 2),
               (QStringList{"log|" + warning, "error|Permission denied: /x/Logs/"}));
 }
+
+// The steps after a failed connection, as the sender and the receiver call them: the idle wait,
+// then the client's disconnect, then the cancel report.
+TEST_F(DispatcherTest, IdleAndCancelWaitsThenClosesThenReports)
+{
+    struct Case {
+        bool pop3;
+        bool withClose;
+        QString text;
+    };
+    const Case cases[] = {
+        {false, true, "Cancel connect to SMTP server"},
+        {true, true, "Cancel connect to POP3 server"},
+        {true, false, "Cancel connect to POP3 server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.withClose ? " with close" : ""));
+        TManualClock caseClock;
+        TRecordingReport caseReport;
+        TDispatcher e(caseReport, caseClock, [&](TPelvorOpt& o) {
+            o.SetDispatchMode(c.pop3 ? 1 : 0);
+            o.SetIdleSecs(1);
+        });
+        auto failedConnection = [&c](IDispatchContext& ctx) {
+            const std::function<void()> close = [&ctx] { ctx.AddLog("disconnected"); };
+            if (c.pop3)
+                ctx.IdleAndCancelPOP3(c.withClose ? close : std::function<void()>());
+            else
+                ctx.IdleAndCancelSMTP(close);
+        };
+        e.SetSender(std::make_unique<TFuncSender>(failedConnection));
+        e.SetReceiver(std::make_unique<TFuncReceiver>(failedConnection));
+        e.LoadSettings();
+        e.Start();
+        ASSERT_TRUE(caseClock.AwaitBlockedWait(1));
+        EXPECT_EQ(caseReport.Logs(), (QStringList{"Start", "Idling for 1 second(s)"})) << "nothing closed during the wait";
+        caseClock.Advance(1000);
+        ASSERT_TRUE(caseClock.AwaitBlockedWait(2));  // the cycle's own idle wait
+        QStringList expected{"Start", "Idling for 1 second(s)"};
+        if (c.withClose)
+            expected << "disconnected";
+        expected << c.text << "Idling for 1 second(s)";
+        EXPECT_EQ(caseReport.Logs(), expected);
+        EXPECT_TRUE(caseReport.Events().contains("status|Cancelling...|" + c.text + "|0"));
+        e.Pause();
+    }
+}
