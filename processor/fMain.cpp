@@ -472,6 +472,12 @@ void TfrmMain::CloseWindow()
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
+void TfrmMain::WhenShown(std::function<void()> done)
+{
+    // Queued behind every earlier report, so it runs once they are all shown.
+    QMetaObject::invokeMethod(this, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
+}
+
 // ---- events and messages --------------------------------------------------------------------------
 
 bool TfrmMain::event(QEvent* e)

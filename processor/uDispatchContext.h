@@ -38,6 +38,10 @@ public:
     // A stop request (message 1228, or a close while the cycle ran) has paused the cycle and the
     // cycle has returned: the window closes now.
     virtual void CloseWindow() = 0;
+    // Calls done once everything reported before has been shown; from any thread, and done may
+    // run on another one. Between passes without idle time the engine waits for it, so that the
+    // cycle never runs ahead of its window. The default: at once.
+    virtual void WhenShown(std::function<void()> done) { done(); }
 };
 
 // The one clock every wait of the processor goes through, so tests and benchmarks need not sleep.

@@ -2,6 +2,7 @@
 #include "platform/uSysUtils.h"
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -76,10 +77,29 @@ private:
     const quint64 FGeneration;
 };
 
+// The acknowledgements of WhenShown, by number. A callback holds it weakly, so one that comes
+// after the engine has gone does nothing.
+struct TDispatcher::TShownGate {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    quint64 Asked = 0;
+    quint64 Shown = 0;
+
+    void Acknowledge(quint64 ticket)
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Shown = std::max(Shown, ticket);
+        }
+        Wake.notify_all();
+    }
+};
+
 TDispatcher::TDispatcher(IDispatchReport& report, IDispatchClock& clock, TReadSettings readSettings)
     : FReport(report)
     , FClock(clock)
     , FReadSettings(std::move(readSettings))
+    , FShownGate(std::make_shared<TShownGate>())
 {
     FThread = std::thread([this] { ThreadMain(); });
 }
@@ -90,6 +110,7 @@ TDispatcher::~TDispatcher()
         std::lock_guard lock(FMutex);
         FShutdown = true;
         FClock.Interrupt();
+        WakeShownWait();
     }
     FWake.notify_all();
     FThread.join();
@@ -212,6 +233,7 @@ void TDispatcher::StartDispatch()
     FCanPause = true;
     FPendingPause = false;
     ++FGeneration;
+    WakeShownWait();  // a cycle of the old generation stops waiting
     // A Pause that cut no wait short must not cut the first wait of this cycle.
     FClock.ResetInterrupt();
     WriteLog(QStringLiteral("Start"));
@@ -238,6 +260,7 @@ void TDispatcher::PauseDispatch()
     FIsPaused = true;
     FReport.PausedChanged(true);
     FClock.Interrupt();
+    WakeShownWait();
     FWake.notify_all();
 }
 
@@ -352,6 +375,37 @@ void TDispatcher::RunSleep(quint64 generation, int ms)
         FClock.WaitMs(ms);
 }
 
+// Waits until the report has shown everything reported so far, or the cycle is stopped.
+void TDispatcher::AwaitReportsShown(quint64 generation)
+{
+    const std::shared_ptr<TShownGate> gate = FShownGate;
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(gate->Mutex);
+        ticket = ++gate->Asked;
+    }
+    {
+        std::lock_guard lock(FMutex);
+        if (RunStopped(generation))
+            return;
+        FReport.WhenShown([weak = std::weak_ptr<TShownGate>(gate), ticket] {
+            if (const auto g = weak.lock())
+                g->Acknowledge(ticket);
+        });
+    }
+    std::unique_lock lock(gate->Mutex);
+    gate->Wake.wait(lock, [&] { return gate->Shown >= ticket || RunStopped(generation); });
+}
+
+// Lets a cycle waiting for its reports see that it was stopped (the flags are set before).
+void TDispatcher::WakeShownWait()
+{
+    {
+        std::lock_guard lock(FShownGate->Mutex);
+    }
+    FShownGate->Wake.notify_all();
+}
+
 // ---- the engine's thread ---------------------------------------------------------------------
 
 void TDispatcher::ThreadMain()
@@ -385,8 +439,14 @@ void TDispatcher::RunDispatchCycle(quint64 generation)
                 break;
             const quint32 idleSecs = quint32(FOption.IdleSecs());
             ctx.WaitIdle(idleSecs);
-            if (!connected && idleSecs == 0)
-                RunSleep(generation, kQuietPassMs);
+            if (idleSecs == 0) {
+                // Without idle time the next pass begins once the window has shown this one, so
+                // a pass that finds nothing to do cannot flood the window faster than it can
+                // draw; a pass that went to no server also waits quietly.
+                AwaitReportsShown(generation);
+                if (!connected)
+                    RunSleep(generation, kQuietPassMs);
+            }
         }
     } catch (...) {
         // An error that escapes a connection ends the cycle; the window stays running, so the

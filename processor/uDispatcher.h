@@ -83,6 +83,7 @@ public:
 private:
     class TRunContext;
     friend class TRunContext;
+    struct TShownGate;
 
     void ThreadMain();
     void RunDispatchCycle(quint64 generation);
@@ -106,6 +107,8 @@ private:
     void RunAddLog(quint64 generation, const QString& msg);
     void Count(bool succeeded);
     void RunSleep(quint64 generation, int ms);
+    void AwaitReportsShown(quint64 generation);
+    void WakeShownWait();
 
     IDispatchReport& FReport;
     IDispatchClock& FClock;
@@ -127,6 +130,8 @@ private:
     std::atomic<bool> FIsPOP3Idle{true};
     std::atomic<bool> FCycleActive{false};
     std::atomic<bool> FShutdown{false};
+    // Where the cycle waits for the report's WhenShown; shared with the callbacks handed out.
+    std::shared_ptr<TShownGate> FShownGate;
     // Each Start opens a new generation; a cycle of an older one counts as paused and unwinds.
     std::atomic<quint64> FGeneration{0};
     quint64 FLastRunGeneration = 0;

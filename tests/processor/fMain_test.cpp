@@ -216,6 +216,25 @@ TEST_F(MainWindowTest, TheMemoShowsEachLogEntryAsTwoLinesAndKeepsAtMost300)
     EXPECT_EQ(MemoLines().at(200), QStringLiteral("10:00:00, entry 151"));
 }
 
+TEST_F(MainWindowTest, WhenShownComesAfterEveryEarlierReportIsShown)
+{
+    Make();
+    auto* memo = Find<QPlainTextEdit>("memLogContent");
+    form->ShowStatus(QStringLiteral("Outbox Checking..."), QStringLiteral("No Eamil to send"), 0);
+    form->AddLog(QStringLiteral("10:00:00, No Eamil to send\r\n"));
+    std::atomic<bool> shown{false};
+    QString memoWhenShown, statusWhenShown;
+    form->WhenShown([&] {
+        memoWhenShown = memo->toPlainText();
+        statusWhenShown = Text("lblStatDesc");
+        shown = true;
+    });
+    EXPECT_FALSE(shown) << "not before the window has run its queue";
+    ASSERT_TRUE(waitUntil([&] { return shown.load(); }));
+    EXPECT_EQ(memoWhenShown, QStringLiteral("10:00:00, No Eamil to send\n"));
+    EXPECT_EQ(statusWhenShown, QStringLiteral("No Eamil to send"));
+}
+
 TEST_F(MainWindowTest, CountersAndTheTimeOfLastSuccess)
 {
     Make();

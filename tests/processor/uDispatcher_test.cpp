@@ -552,3 +552,68 @@ TEST_F(DispatcherTest, IdleAndCancelWaitsThenClosesThenReports)
         e.Pause();
     }
 }
+
+// A report whose window shows things only when the test says so.
+class TSlowWindowReport : public TRecordingReport {
+public:
+    void WhenShown(std::function<void()> done) override
+    {
+        std::lock_guard lock(FMutex);
+        FPending.push_back(std::move(done));
+    }
+    int Pending()
+    {
+        std::lock_guard lock(FMutex);
+        return int(FPending.size());
+    }
+    void ShowAll()
+    {
+        std::vector<std::function<void()>> pending;
+        {
+            std::lock_guard lock(FMutex);
+            pending.swap(FPending);
+        }
+        for (auto& done : pending)
+            done();
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::function<void()>> FPending;
+};
+
+// Without idle time a pass that finds nothing to do comes back at once; the next one begins only
+// when the window has shown the last one, and Pause or the engine's end do not wait for that.
+TEST(DispatcherWithoutIdleTime, APassBeginsOnlyOnceTheWindowHasShownTheLastOne)
+{
+    TManualClock clock;
+    TSlowWindowReport report;
+    std::atomic<int> passes{0};
+    auto engine = std::make_unique<TDispatcher>(report, clock, [](TPelvorOpt& o) {
+        o.SetDispatchMode(0);
+        o.SetIdleSecs(0);
+    });
+    engine->SetSender(std::make_unique<TFuncSender>([&](IDispatchContext& ctx) {
+        ++passes;
+        ctx.ShowStatus("Outbox Checking...", "No Eamil to send", skNormal);
+        ctx.AddLog("No Eamil to send");
+    }));
+    engine->LoadSettings();
+    engine->Start();
+    ASSERT_TRUE(waitUntil([&] { return report.Pending() == 1; }));
+    EXPECT_EQ(passes, 1);
+    report.ShowAll();
+    ASSERT_TRUE(waitUntil([&] { return report.Pending() == 1; }));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(clock.WaitCount(), 0) << "no time is waited";
+
+    engine->Pause();
+    ASSERT_TRUE(waitUntil([&] { return !engine->CycleActive(); })) << "Pause ends the wait for the window";
+    EXPECT_EQ(passes, 2);
+
+    engine->Start();
+    ASSERT_TRUE(waitUntil([&] { return report.Pending() == 2; }));
+    engine.reset();  // ends while the cycle waits for the window
+    report.ShowAll();  // a late acknowledgement reaches no engine
+    EXPECT_EQ(passes, 3);
+}
