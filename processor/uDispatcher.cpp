@@ -450,9 +450,12 @@ void TDispatcher::RunDispatchCycle(quint64 generation)
         }
     } catch (...) {
         // An error that escapes a connection ends the cycle; the window stays running, so the
-        // user pauses and starts again.
+        // user pauses and starts again. Pause is offered then, also when the error came while it
+        // was not (a connection that did not restore it), or the window would offer nothing.
+        const QString error = ErrorText(std::current_exception());
+        RunSetCanPause(generation, true);
         std::lock_guard lock(FMutex);
-        FReport.ShowError(ErrorText(std::current_exception()));
+        FReport.ShowError(error);
     }
 }
 

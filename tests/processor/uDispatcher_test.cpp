@@ -461,6 +461,23 @@ TEST_F(DispatcherTest, AnErrorEscapingAConnectionEndsTheCycleButNotTheRunningSta
     engine->Pause();
 }
 
+TEST_F(DispatcherTest, AnErrorWhilePauseIsNotOfferedStillLeavesPauseToChoose)
+{
+    Configure(1, 30);
+    engine->SetReceiver(std::make_unique<TFuncReceiver>([](IDispatchContext& ctx) {
+        ctx.SetCanPause(false);  // messages being taken
+        throw Exception(QStringLiteral("Connection Closed Gracefully."));
+    }));
+    engine->Start();
+    ASSERT_TRUE(waitUntil([&] { return report.Count("error|Connection Closed Gracefully.") == 1; }));
+    ASSERT_TRUE(CycleEnded());
+    EXPECT_TRUE(engine->CanPause());
+    const QStringList events = report.Events();
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"canpause|0", "canpause|1", "error|Connection Closed Gracefully."}));
+    engine->Pause();
+    EXPECT_TRUE(engine->IsPaused());
+}
+
 TEST_F(DispatcherTest, StopWhileIdlingPausesThenClosesAfterTheCycleReturned)
 {
     Configure(3, 30);
