@@ -342,11 +342,8 @@ void TfrmMain::ShowSettings()
     // The form reads the settings itself when it is made; its errors end the action with a box.
     try {
         FParts.ShowSettingsForm(this);
-    } catch (const Exception& e) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), e.Message());
-        return;
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(this, QCoreApplication::applicationName(), ExceptionMessage(std::current_exception()));
         return;
     }
     FEngine->ReadSettingsAgain();

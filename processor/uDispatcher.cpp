@@ -12,19 +12,6 @@ constexpr int kQuietPassMs = 1000;
 // How long a red status stays before the cycle goes on.
 constexpr int kFailureHoldMs = 1000;
 
-QString ErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 } // namespace
 
 QString ShortDateText(const QDate& date)
@@ -308,7 +295,7 @@ bool TDispatcher::ReadSettingsLogged()
     LogSettingsWarnings();
     if (!error)
         return true;
-    FReport.ShowError(ErrorText(error));
+    FReport.ShowError(ExceptionMessage(error));
     return false;
 }
 
@@ -452,7 +439,7 @@ void TDispatcher::RunDispatchCycle(quint64 generation)
         // An error that escapes a connection ends the cycle; the window stays running, so the
         // user pauses and starts again. Pause is offered then, also when the error came while it
         // was not (a connection that did not restore it), or the window would offer nothing.
-        const QString error = ErrorText(std::current_exception());
+        const QString error = ExceptionMessage(std::current_exception());
         RunSetCanPause(generation, true);
         std::lock_guard lock(FMutex);
         FReport.ShowError(error);
