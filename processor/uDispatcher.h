@@ -44,7 +44,8 @@ public:
     void SetReceiver(std::unique_ptr<IMailReceiver> receiver);
     void SetLogWriter(TLogWriter writer);
 
-    // Reads the settings at once (construction of the window); raises what reading raises. What
+    // Reads the settings at once (construction of the window, before any Start: a running cycle
+    // reads them without a lock); raises what reading raises. What
     // the reading could not take as stored is not logged here, since the log file is made from
     // these settings: the window calls LogSettingsWarnings once its log writer is set.
     void LoadSettings();
@@ -52,7 +53,9 @@ public:
     // be read) as a log line, also when paused. Every later reading (after Settings, on 1229) does
     // this by itself.
     void LogSettingsWarnings();
-    // The settings; stable while no cycle runs.
+    // The settings. The cycle reads them on the engine's thread, and a deferred reading (1229,
+    // after Settings) may change them there once a cycle returns: read them from another thread
+    // only while paused with no cycle on its way (CycleActive false) and no request pending.
     const TPelvorOpt& Options() const { return FOption; }
 
     // Start: leaves the paused state and runs the cycle; nothing when not paused.
