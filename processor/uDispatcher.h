@@ -45,9 +45,9 @@ public:
     void SetLogWriter(TLogWriter writer);
 
     // Reads the settings at once (construction of the window, before any Start: a running cycle
-    // reads them without a lock); raises what reading raises. What
-    // the reading could not take as stored is not logged here, since the log file is made from
-    // these settings: the window calls LogSettingsWarnings once its log writer is set.
+    // reads them without a lock); raises what reading raises. What the reading could not take as
+    // stored is not logged here, since the log file is made from these settings: the window calls
+    // LogSettingsWarnings once its log writer is set.
     void LoadSettings();
     // Writes each warning of the last reading of the settings (a stored password that could not
     // be read) as a log line, also when paused. Every later reading (after Settings, on 1229) does
