@@ -26,33 +26,6 @@ QString CurrentErrorMessage()
     }
 }
 
-// The idle wait of the cycle, as the engine runs it between passes: Pause is offered again, the
-// status counts the seconds down, and Pause ends it at once.
-void WaitIdle(IDispatchContext& ctx, unsigned seconds)
-{
-    ctx.SetCanPause(true);
-    if (seconds == 0)
-        return;
-    const quint32 total = seconds * 1000u;
-    IDispatchClock& clock = ctx.Clock();
-    const qint64 start = clock.NowMs();
-    const int idleSecs = ctx.Options().IdleSecs();
-    const QString text = QStringLiteral("Idling for %1 second(s)").arg(idleSecs);
-    ctx.ShowStatus(QStringLiteral("Idling..."), text, 0);
-    ctx.AddLog(text);
-    while (!ctx.IsPaused()) {
-        const quint32 elapsed = static_cast<quint32>(clock.NowMs() - start);
-        if (elapsed >= total)
-            break;
-        const quint32 left = (total - elapsed) / 1000;
-        if (left == 0)
-            break;
-        clock.WaitMs(1000);
-        ctx.ShowStatus(QStringLiteral("Idling..."),
-                       QStringLiteral("Idling for %1 second(s), %2 second(s) left").arg(idleSecs).arg(left), 0);
-    }
-}
-
 // Restores a flag of the engine when the pass ends, however it ends.
 struct TOnExit {
     std::function<void()> action;
@@ -227,14 +200,10 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
 
 void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client)
 {
-    WaitIdle(ctx, static_cast<unsigned>(ctx.Options().IdleSecs()));
-    CancelPOP3(ctx, client);
-}
-
-void TMailReceiver::CancelPOP3(IDispatchContext& ctx, TPop3Client& client)
-{
+    // The engine's idle wait; then the connection is closed (QUIT carries out the deletions
+    // of this session) before the cancel is reported.
+    ctx.WaitIdle(quint32(ctx.Options().IdleSecs()));
     if (client.Connected())
         client.Disconnect();
-    ctx.ShowStatus(QStringLiteral("Cancelling..."), QStringLiteral("Cancel connect to POP3 server"), 0);
-    ctx.AddLog(QStringLiteral("Cancel connect to POP3 server"));
+    ctx.ReportCancelPOP3();
 }
