@@ -145,7 +145,7 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, i
             : stage == stReceive                ? QStringLiteral("Failed to receive mail")
                                                 : QStringLiteral("Failed to delete the reveived mail from server");
         ctx.ShowStatus(QStringLiteral("Deleting..."), text, 2);
-        ctx.AddLog(text + QStringLiteral("; ") + CurrentErrorMessage());
+        ctx.AddLog(text);
         IdleAndCancelPOP3(ctx, client);
         return false;
     }
