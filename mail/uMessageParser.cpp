@@ -2,6 +2,7 @@
 #include "uGMimeInit.h"
 #include "uGObjectPtr.h"
 #include "uMailCharset.h"
+#include <QRegularExpression>
 #include <QStringList>
 #include <QList>
 #include <functional>
@@ -212,6 +213,21 @@ QString TMessageParser::CcText() const
 QString TMessageParser::Subject() const
 {
     return d->Message ? FromUtf8(g_mime_message_get_subject(d->Message.get())) : QString();
+}
+
+QString TMessageParser::RawSubject() const
+{
+    if (!d->Message)
+        return {};
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(d->Message.get()));
+    GMimeHeader* header = headers ? g_mime_header_list_get_header(headers, "Subject") : nullptr;
+    const char* raw = header ? g_mime_header_get_raw_value(header) : nullptr;
+    if (!raw)
+        return {};
+    QString value = MailCharsetToUnicode(QByteArray(raw), QByteArray());
+    static const QRegularExpression fold(QStringLiteral("\\r?\\n[ \\t]*"));
+    value.replace(fold, QStringLiteral(" "));
+    return value.trimmed();
 }
 
 QString TMessageParser::HtmlBody() const

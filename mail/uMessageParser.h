@@ -32,6 +32,9 @@ public:
     QString CcText() const;
     // The subject with its encoded words decoded.
     QString Subject() const;
+    // The Subject header as written, for a decoder of the caller's own: its folded lines joined
+    // with one space, encoded words left in; 8-bit text read as UTF-8 when valid, else Latin-1.
+    QString RawSubject() const;
     // The HTML text of the message: its text/html parts, a later part in front of an earlier one;
     // without any, its text/plain parts HTML-escaped, each line break kept as <br>.
     QString HtmlBody() const;

@@ -170,7 +170,9 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
     mail.From = DecodeHeader(message.FromAddress());
     mail.To = DecodeHeader(message.ToText());
     mail.Cc = DecodeHeader(message.CcText());
-    mail.Subject = DecodeHeader(message.Subject());
+    // The receiver's own decoder reads the header as written (the parser's decoded subject would
+    // leave it nothing to do).
+    mail.Subject = DecodeHeader(message.RawSubject());
     mail.Body = message.HtmlBody();
 
     if (options.InboxDir().isEmpty())

@@ -258,6 +258,8 @@ TEST_F(ReceiverTest, EncodedSubjectsDecodedByCharset)
         {"=?windows-1251?B?z/Do4uXy?= =?windows-1251?B?z/Do4uXy?=", QString::fromUtf8("ПриветПривет")},
         {"=?GBK?B?1tDOxA==?=", QString::fromUtf8("中文")},
         {"=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=", QString::fromUtf8("日本語")},
+        {"Re: =?ISO-8859-1?Q?Caf=E9?=\r\n =?ISO-8859-1?Q?_noir?=", QString::fromUtf8("Re: Café noir")},
+        {"=?ISO-8859-1?Q?***SPAM***_-_Offer?=", QStringLiteral(" Offer")},
     };
     for (const auto& [encoded, decoded] : subjects)
         Deliver(pop3test::SimpleMessage(address, encoded, "body"));

@@ -41,6 +41,18 @@ TEST(MessageParserTest, MissingHeadersGiveEmptyTexts)
     EXPECT_EQ(parser.FromAddress(), QString());
     EXPECT_EQ(parser.ToText(), QString());
     EXPECT_EQ(parser.Subject(), QString());
+    EXPECT_EQ(parser.RawSubject(), QString());
+}
+
+TEST(MessageParserTest, RawSubjectAsWrittenWithFoldedLinesJoined)
+{
+    TMessageParser parser;
+    parser.LoadFromBytes(Crlf("Subject: =?ISO-8859-1?Q?Caf=E9?=\n"
+                              "\t=?UTF-8?Q?_noir?=\n"
+                              "   \xC3\xA9t\xC3\xA9 \n"
+                              "\n"
+                              "body\n"));
+    EXPECT_EQ(parser.RawSubject(), QString::fromUtf8("=?ISO-8859-1?Q?Caf=E9?= =?UTF-8?Q?_noir?= été"));
 }
 
 struct TBodyCase {
