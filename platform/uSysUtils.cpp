@@ -67,6 +67,19 @@ bool TryStrToInt(const QString& text, int& value)
     return true;
 }
 
+QString ExceptionMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 int StrToInt(const QString& text)
 {
     int value = 0;

@@ -12,20 +12,6 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-// The message of the exception being handled (inside a catch block).
-QString CurrentErrorMessage()
-{
-    try {
-        throw;
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // Restores a flag of the engine when the pass ends, however it ends.
 struct TOnExit {
     std::function<void()> action;
@@ -73,7 +59,7 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     } catch (...) {
         const QString failed = QStringLiteral("Failed to connect to server: %1").arg(FPOP3.Host);
         ctx.ShowStatus(QStringLiteral("Connecting..."), failed, 2);
-        ctx.AddLog(failed + QStringLiteral("; ") + CurrentErrorMessage());
+        ctx.AddLog(failed + QStringLiteral("; ") + ExceptionMessage(std::current_exception()));
         if (!ctx.IsPaused())
             IdleAndCancelPOP3(ctx, client);
         return;

@@ -45,3 +45,10 @@ TEST(EInOutError, NamesTheSystemErrorAndThePath)
     EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": /no/such"))) << e.Message().toStdString();
     EXPECT_EQ(QString::fromStdString(e.what()), e.Message());
 }
+
+TEST(ExceptionMessageTest, MessageOfEachKind)
+{
+    EXPECT_EQ(ExceptionMessage(std::make_exception_ptr(EInOutError(QStringLiteral("disk full"), 28))), QStringLiteral("disk full"));
+    EXPECT_EQ(ExceptionMessage(std::make_exception_ptr(std::runtime_error("broken"))), QStringLiteral("broken"));
+    EXPECT_EQ(ExceptionMessage(std::make_exception_ptr(42)), QStringLiteral("Unknown error"));
+}
