@@ -81,9 +81,11 @@ void AppendAddresses(InternetAddressList* list, QStringList& out)
             AppendAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
             continue;
         }
-        const QString addr = FromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
-        const QString name = FromUtf8(internet_address_get_name(address)).trimmed();
-        out.append(name.isEmpty() ? addr : QStringLiteral("%1 <%2>").arg(name, addr));
+        // GMime's own form: the address, or the display name (quoted when it holds a comma or
+        // another special character, so the joined list stays unambiguous) and <address>.
+        char* text = internet_address_to_string(address, nullptr, FALSE);
+        out.append(FromUtf8(text));
+        g_free(text);
     }
 }
 

@@ -27,7 +27,8 @@ public:
 
     // The address of the first sender (no display name).
     QString FromAddress() const;
-    // The recipients, each as its address or as "display name <address>", joined with ", ".
+    // The recipients, each as its address or as "display name <address>" (the name quoted when it
+    // holds a special character such as a comma), joined with ", ".
     QString ToText() const;
     QString CcText() const;
     // The subject with its encoded words decoded.

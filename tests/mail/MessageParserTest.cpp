@@ -30,7 +30,7 @@ TEST(MessageParserTest, HeadersDecodedAndAddressesRendered)
                               "body\n"));
     EXPECT_EQ(parser.FromAddress(), QStringLiteral("joerg@example.org"));
     EXPECT_EQ(parser.ToText(), QString::fromUtf8("Jöhn <john@example.org>, bare@example.org"));
-    EXPECT_EQ(parser.CcText(), QStringLiteral("one@example.org, Two, Second <two@example.org>"));
+    EXPECT_EQ(parser.CcText(), QStringLiteral("one@example.org, \"Two, Second\" <two@example.org>"));
     EXPECT_EQ(parser.Subject(), QString::fromUtf8("Café noir"));
 }
 
