@@ -234,12 +234,13 @@ QString TMessageParser::RawSubject() const
 
 QString TMessageParser::HtmlBody() const
 {
-    if (!d->HtmlParts.isEmpty()) {
-        QString body;
-        for (const QString& part : d->HtmlParts)
-            body.prepend(part);
-        return body;
-    }
+    QString html;
+    for (const QString& part : d->HtmlParts)
+        html.prepend(part);
+    // Blank HTML beside plain text that holds the words would store an empty mail.
+    const bool plainHasText = !d->PlainParts.join(QString()).trimmed().isEmpty();
+    if (!d->HtmlParts.isEmpty() && (!html.trimmed().isEmpty() || !plainHasText))
+        return html;
     QStringList plain;
     for (const QString& part : d->PlainParts)
         plain.append(EscapePlainText(part));

@@ -37,7 +37,8 @@ public:
     // with one space, encoded words left in; 8-bit text read as UTF-8 when valid, else Latin-1.
     QString RawSubject() const;
     // The HTML text of the message: its text/html parts, a later part in front of an earlier one;
-    // without any, its text/plain parts HTML-escaped, each line break kept as <br>.
+    // without any (or with only white space in them beside plain text), its text/plain parts
+    // HTML-escaped, each line break kept as <br>.
     QString HtmlBody() const;
 
     // Parts that are attachments: every part with a file name or an attachment disposition,

@@ -86,10 +86,22 @@ const TBodyCase kBodyCases[] = {
      "--b\nContent-Type: text/html\nContent-Disposition: attachment; filename=page.html\n\n<p>page</p>\n"
      "--b--\n",
      "see attachment"},
+    {"blank HTML alternative gives way to the plain text",
+     "Content-Type: multipart/alternative; boundary=b\n\n"
+     "--b\nContent-Type: text/plain\n\nthe words\n"
+     "--b\nContent-Type: text/html\n\n \n"
+     "--b--\n",
+     "the words"},
     {"text without charset that is not UTF-8 reads as Latin-1",
      "Content-Type: text/plain\nContent-Transfer-Encoding: 8bit\n\ncaf\xe9",
      "café"},
 };
+
+// The case's name in the test's name.
+void PrintTo(const TBodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MessageBodyTest : public ::testing::TestWithParam<TBodyCase> {};
 
