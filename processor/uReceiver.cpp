@@ -188,10 +188,11 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
 
 void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client)
 {
-    // The engine's idle wait; then the connection is closed (QUIT carries out the deletions
-    // of this session) before the cancel is reported.
-    ctx.WaitIdle(quint32(ctx.Options().IdleSecs()));
+    // The pass ends here, so the connection is closed before the idle wait: a long wait could
+    // outlast the server's patience, and a connection it drops loses the deletions of this
+    // session, which only QUIT carries out. The texts come in their usual order.
     if (client.Connected())
         client.Disconnect();
+    ctx.WaitIdle(quint32(ctx.Options().IdleSecs()));
     ctx.ReportCancelPOP3();
 }

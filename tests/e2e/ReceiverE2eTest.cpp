@@ -311,7 +311,14 @@ TEST_F(ReceiverTest, FailureAfterSuccessKeepsOnlyTheFailedMessage)
     Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
     Deliver(pop3test::SimpleMessage(address, "no file", "body"));
     options.SetAttFilesDir(folders.path() + "/NoSuchFolder/");
-    RunPass();
+    ctx = std::make_unique<TRecordingContext>(options);
+    int onServerWhenIdling = -1;
+    ctx->OnEvent = [this, &onServerWhenIdling](const QString& event) {
+        if (event.startsWith(QLatin1String("log Idling for")))
+            onServerWhenIdling = OnServer();
+    };
+    receiver.ReceiveMails(*ctx);
+    EXPECT_EQ(onServerWhenIdling, 1) << "QUIT has carried out the deletion before the idle wait";
     EXPECT_EQ(ctx->Succeeded, 1);
     EXPECT_EQ(ctx->Failed, 1);
     EXPECT_EQ(ctx->Logs.count(QStringLiteral("Failed to receive mail")), 1) << ctx->Logs.join('\n').toStdString();
