@@ -1,6 +1,7 @@
 #include "uPelvorParts.h"
 #include "uLogger.h"
 #include "uReceiver.h"
+#include "uSender.h"
 #include "core/fPelvorSetup.h"
 #include "core/uAppContext.h"
 #include <QCoreApplication>
@@ -37,6 +38,6 @@ TMainWindowParts PelvorParts(const QStringList& arguments)
     };
     parts.MakeLogWriter = MakeOperationLog;
     parts.Receiver = std::make_unique<TMailReceiver>();
-    // Not plugged in yet: the SMTP sender; the cycle says so when it needs it.
+    parts.Sender = std::make_unique<TOutboxSender>();
     return parts;
 }

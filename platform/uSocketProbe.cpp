@@ -1,0 +1,16 @@
+#include "uSocketProbe.h"
+#include <poll.h>
+
+bool SocketPeerGone(qintptr socket)
+{
+    if (socket < 0)
+        return true;
+    pollfd entry{};
+    entry.fd = int(socket);
+    entry.events = POLLIN;
+    const int ready = ::poll(&entry, 1, 0);
+    if (ready < 0)
+        return true;
+    // Readable data, end of stream, hang-up or an error: the connection cannot take the next command.
+    return ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}

@@ -1,0 +1,7 @@
+// Looks at a connected socket that is between two exchanges, without reading from it.
+#pragma once
+#include <QtGlobal>
+
+// True when the peer has closed or broken the connection, or has sent something unasked (a server
+// between two commands only does that to announce that it closes). Does not wait.
+bool SocketPeerGone(qintptr socket);

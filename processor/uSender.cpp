@@ -1,0 +1,479 @@
+#include "uSender.h"
+#include "core/uEMXmlParser.h"
+#include "core/uXmlFile.h"
+#include "mail/uMessageBuilder.h"
+#include "mail/uSmtpClient.h"
+#include "processor/uMailFileMove.h"
+#include "util/Base64.h"
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const int BatchSize = 10;
+
+// Appended to the body of a NoReply mail: ten carriage returns (each ends a line), then one line.
+QString NoReplyFooter()
+{
+    const QString hyphens(100, QLatin1Char('-'));
+    return QString(10, QLatin1Char('\r')) + hyphens + QStringLiteral(" Please do not reply to the email") + hyphens;
+}
+
+// Splits text into lines at CR LF, at a lone CR and at a lone LF; a line break at the very end
+// adds no empty line.
+QStringList SplitTextLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// Every line followed by CR LF.
+QString LinesText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// The file name part of a name or path from a mail file, safe to create inside a folder of ours.
+QString SafeBareName(const QString& fileName)
+{
+    QString name = fileName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("attachment");
+    return name;
+}
+
+// What tells a file apart from another one of the same name: its size and modification time.
+QString FileIdentity(const QFileInfo& info)
+{
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool IsRegularFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
+
+// Calls f when it goes out of scope.
+template <typename F>
+struct TAtExit {
+    F f;
+    ~TAtExit() { f(); }
+};
+template <typename F>
+TAtExit(F) -> TAtExit<F>;
+
+} // namespace
+
+// The mail of one outbox file, as it is sent.
+struct TOutboxSender::TOutboxMail {
+    bool Readable = false;
+    QString FromAddr;
+    QString Subject;
+    QStringList To, Cc, Bcc;
+    QStringList Body;
+    QStringList AttachList;        // file names or paths, as the file gives them
+    QList<QByteArray> AttachData;  // their Base64 data, entry i belonging to name i
+};
+
+TOutboxSender::TOutboxSender()
+    : MailSMTP(std::make_unique<TSmtpClient>())
+{
+}
+
+TOutboxSender::~TOutboxSender() = default;
+
+void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
+{
+    ctx.SetSMTPIdle(false);
+    TAtExit endOfPass{ [this, &ctx] {
+        MailSMTP->Disconnect();
+        MailSMTP->SetAbortCheck({});
+        ctx.SetSMTPIdle(true);
+    } };
+    const TPelvorOpt& options = ctx.Options();
+    QString name;
+    if (!GetNextXmlFile(options, name)) {
+        ctx.ShowStatus(QStringLiteral("Outbox Checking..."), QStringLiteral("No Eamil to send"), skNormal);
+        ctx.AddLog(QStringLiteral("No Eamil to send"));
+        return;
+    }
+    SetupSMTP(options);
+    MailSMTP->SetAbortCheck([&ctx] { return ctx.IsPaused(); });
+    if (!ConnectSMTP(ctx))
+        return;
+    while (GetNextXmlFile(options, name)) {
+        const QString path = options.OutboxDir() + name;
+        if (!IsRegularFile(QFileInfo(path))) {
+            // Gone (or replaced by something that is no file) since the batch was made.
+            FXmlFileList.removeFirst();
+            continue;
+        }
+        // A fresh document for every file: nothing of an earlier mail can reach this one.
+        TEMXmlParser document;
+        const TOutboxMail mail = ReadOutboxFile(path, options, document);
+        if (ctx.IsPaused())
+            return;
+        switch (SendMail(ctx, mail, document, name)) {
+        case TSendResult::Sent:
+            MoveToSentFiles(ctx, name);
+            FXmlFileList.removeFirst();
+            ctx.RefreshFileList();
+            ctx.Sleep(500);
+            break;
+        case TSendResult::Failed:
+            MoveToInboxError(ctx, name);
+            FXmlFileList.removeFirst();
+            ctx.RefreshFileList();
+            ctx.Sleep(1000);
+            return;
+        case TSendResult::NotSent:
+            return;
+        }
+    }
+}
+
+bool TOutboxSender::GetNextXmlFile(const TPelvorOpt& options, QString& name)
+{
+    name.clear();
+    if (FXmlFileList.isEmpty())
+        FillXmlFileList(options);
+    if (FXmlFileList.isEmpty())
+        return false;
+    name = FXmlFileList.first();
+    return true;
+}
+
+void TOutboxSender::FillXmlFileList(const TPelvorOpt& options)
+{
+    FXmlFileList.clear();
+    // In the order the file system lists them; the mask matches "*.xml" in any letter case.
+    QDirIterator it(options.OutboxDir(), { QStringLiteral("*.xml") }, QDir::Files | QDir::Hidden);
+    while (FXmlFileList.size() < BatchSize && it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!IsRegularFile(info))
+            continue;
+        const QString name = info.fileName();
+        const QString identity = FileIdentity(info);
+        if (FDoneFiles.value(name) == identity)
+            continue;
+        FDoneFiles.remove(name);
+        if (FHeldFiles.contains(name)) {
+            if (FHeldFiles.value(name) == identity) {
+                RetryHeldFile(options, name);
+                continue;
+            }
+            FHeldFiles.remove(name);
+        }
+        FXmlFileList.append(name);
+    }
+}
+
+void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
+{
+    TSmtpSettings settings;
+    settings.Host = options.SMTPHost();
+    settings.Port = options.SMTPPort();
+    settings.HeloName = QStringLiteral("Send");
+    settings.UserName = options.EMailAddr();
+    settings.Password = options.Password();
+    settings.RequireTls = options.SMTPSSL();
+    settings.ConnectTimeoutMs = 10000;
+    MailSMTP->Setup(settings);
+}
+
+bool TOutboxSender::ConnectSMTP(IDispatchContext& ctx)
+{
+    const QString host = MailSMTP->Settings().Host;
+    const QString connecting = QStringLiteral("Connecting...");
+    const QString authenticating = QStringLiteral("SMTP Authenticating...");
+    QString text = QStringLiteral("Connect to server: %1").arg(host);
+    ctx.ShowStatus(connecting, text, skNormal);
+    ctx.AddLog(text);
+    // The client connects and logs in in one exchange; its error says which of the two failed.
+    QString loginError;
+    try {
+        MailSMTP->Connect();
+    } catch (const ESmtpError& e) {
+        if (e.Stage() != TSmtpStage::Login) {
+            text = QStringLiteral("Failed to connect to server: %1").arg(host);
+            ctx.ShowStatus(connecting, text, skFailure);
+            ctx.AddLog(text + QStringLiteral("; ") + e.Message());
+            if (!ctx.IsPaused())
+                ctx.IdleAndCancelSMTP();
+            MailSMTP->Disconnect();
+            return false;
+        }
+        loginError = e.Message();
+    }
+    text = QStringLiteral("SMTP server connected successfully");
+    ctx.ShowStatus(connecting, text, skNormal);
+    ctx.AddLog(text);
+    ctx.ShowStatus(authenticating, QString(), skNormal);
+    ctx.AddLog(authenticating);
+    if (!loginError.isNull()) {
+        text = QStringLiteral("SMTP failed to authenticate UserID: %1").arg(MailSMTP->Settings().UserName);
+        ctx.ShowStatus(authenticating, text, skFailure);
+        ctx.AddLog(text);
+        if (!ctx.IsPaused())
+            ctx.IdleAndCancelSMTP();
+        MailSMTP->Disconnect();
+        return false;
+    }
+    text = QStringLiteral("SMTP Authenticated successfully");
+    ctx.ShowStatus(authenticating, text, skSuccess);
+    ctx.AddLog(text);
+    return true;
+}
+
+TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const
+{
+    TOutboxMail mail;
+    {
+        // The document swallows every reading error; whether the file is a readable XML file at
+        // all is asked here.
+        pugi::xml_document probe;
+        QByteArray buffer;
+        mail.Readable = LoadXmlFile(path, probe, buffer);
+    }
+    document.LoadFromFile(path);
+    document.SetStatus(TStatus::Sent);
+    document.SetDeliverykind(TDeliveryKind::Outbound);
+    mail.FromAddr = document.From().trimmed().isEmpty() ? options.AccountName() : document.From();
+    mail.Subject = document.Subject();
+    document.SetEMailType(options.EMailType());
+    for (int i = 0; i < document.ToItemsCount(); ++i)
+        mail.To.append(document.GetToItem(i));
+    for (int i = 0; i < document.CcItemsCount(); ++i)
+        mail.Cc.append(document.GetCcItem(i));
+    for (int i = 0; i < document.BccItemsCount(); ++i)
+        mail.Bcc.append(document.GetBccItem(i));
+    if (options.EMailType() == TEmailType::NoReply)
+        mail.Body = SplitTextLines(LinesText(document.Body()) + NoReplyFooter());
+    else
+        mail.Body = document.Body();
+    for (int i = 0; i < document.AttachmentCount(); ++i) {
+        const TAttachment* attachment = document.GetAttachment(i);
+        if (attachment->Filename().isEmpty())
+            continue;
+        mail.AttachList.append(attachment->Filename());
+        mail.AttachData.append(attachment->Filedata());
+    }
+    return mail;
+}
+
+namespace {
+
+// The file to send for attachment k: its data decoded into a file of its bare name in the private
+// folder, or, when it has no data, the file its name points to, which is left in place. Empty,
+// with the reason in error, when neither works.
+QString AttachmentFile(const QString& fileName, const QByteArray& data, const QString& folder, int k, QString& error)
+{
+    QByteArray text = data;
+    RemoveBase64WhiteSpace(text);
+    if (text.isEmpty()) {
+        if (IsRegularFile(QFileInfo(fileName)))
+            return fileName;
+        error = QStringLiteral("The attachment %1 has no data and there is no such file").arg(fileName);
+        return {};
+    }
+    QByteArray bytes;
+    if (!TryDecodeBase64(text, bytes)) {
+        error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
+        return {};
+    }
+    // One sub-folder per attachment, so that two of the same name both keep it.
+    const QString dir = folder + QStringLiteral("/%1").arg(k);
+    const QString path = dir + QLatin1Char('/') + SafeBareName(fileName);
+    QFile file(path);
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        error = QStringLiteral("The attachment %1 could not be written to %2: %3").arg(fileName, path, file.errorString());
+        return {};
+    }
+    return path;
+}
+
+} // namespace
+
+TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name)
+{
+    const TPelvorOpt& options = ctx.Options();
+    const QString sending = QStringLiteral("Sending...");
+    const QString failed = QStringLiteral("Failed to send mail:");
+    const QString s = QStringLiteral("%1[File Name: %2]").arg(mail.Subject, name);
+    const QString failedText = failed + s + QStringLiteral(" to ") + LinesText(mail.To);
+
+    if (!mail.Readable)
+        return ReportFailure(ctx, document, failedText, QStringLiteral("The file is not a readable mail file"));
+    if (options.EMailAddr() != mail.FromAddr) {
+        const QString text = QStringLiteral("The from address %1 read from xml file is different with the user setup EMail address %2")
+                                 .arg(mail.FromAddr, options.EMailAddr());
+        ctx.ShowStatus(sending, text, skFailure);
+        ctx.AddLog(text);
+        return TSendResult::Failed;
+    }
+
+    // Decoded attachments live in a private folder that goes, with everything in it, when the
+    // send ends.
+    QTemporaryDir attachFolder(QDir::tempPath() + QStringLiteral("/pelvor-attach-XXXXXX"));
+    if (!attachFolder.isValid() && !mail.AttachList.isEmpty())
+        return ReportFailure(ctx, document, failedText, QStringLiteral("No temporary folder for the attachments: %1").arg(attachFolder.errorString()));
+    TOutgoingMail outgoing;
+    outgoing.FromName = options.AccountName();
+    outgoing.FromAddress = options.EMailAddr();
+    outgoing.To = mail.To;
+    outgoing.Cc = mail.Cc;
+    outgoing.Bcc = mail.Bcc;
+    outgoing.Subject = mail.Subject;
+    outgoing.Html = LinesText(mail.Body);
+    for (int k = 0; k < mail.AttachList.size(); ++k) {
+        QString error;
+        const QString file = AttachmentFile(mail.AttachList[k], mail.AttachData[k], attachFolder.path(), k, error);
+        if (file.isEmpty())
+            return ReportFailure(ctx, document, failedText, error);
+        outgoing.AttachmentFiles.append(file);
+    }
+    std::unique_ptr<TMimeMessage> message;
+    try {
+        message = std::make_unique<TMimeMessage>(outgoing);
+    } catch (const EMessageBuildError& e) {
+        return ReportFailure(ctx, document, failedText, e.Message());
+    }
+    if (message->EnvelopeRecipients().isEmpty())
+        return ReportFailure(ctx, document, failedText, QStringLiteral("The mail has no recipients"));
+
+    ctx.SetCanPause(false);
+    TAtExit canPauseAgain{ [&ctx] { ctx.SetCanPause(true); } };
+    if (ctx.IsPaused())
+        return TSendResult::NotSent;
+    ctx.ShowStatus(sending, s, skNormal);
+    // A connection the server has closed since the last mail is made again first; when that
+    // fails, the mail has not been tried and stays in the outbox.
+    const auto reconnect = [&] {
+        if (ConnectSMTP(ctx))
+            return true;
+        ctx.ShowStatus(sending, failed, skFailure);
+        ctx.AddLog(failedText);
+        return false;
+    };
+    if (!MailSMTP->Connected() && !reconnect())
+        return TSendResult::NotSent;
+    try {
+        try {
+            MailSMTP->Send(*message);
+        } catch (const ESmtpError& e) {
+            // Closed by the server before it took anything of this mail: connect, send once more.
+            if (e.Stage() != TSmtpStage::Dropped)
+                throw;
+            if (!reconnect())
+                return TSendResult::NotSent;
+            MailSMTP->Send(*message);
+        }
+    } catch (const Exception& e) {
+        document.SetStatus(TStatus::Error);
+        ctx.CountFailed();
+        ctx.ShowStatus(sending, failed, skFailure);
+        ctx.AddLog(failedText + QStringLiteral(" - ") + e.Message());
+        ctx.IdleAndCancelSMTP();
+        MailSMTP->Disconnect();
+        return TSendResult::Failed;
+    }
+    const QString text = QStringLiteral("%1 has been sent successfully to %2").arg(s, mail.To.join(QLatin1Char(';')));
+    ctx.ShowStatus(sending, text, skSuccess);
+    ctx.AddLog(text);
+    document.SetSenton(QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));
+    ctx.CountSucceeded();
+    ctx.ShowLastSuccessTime();
+    return TSendResult::Sent;
+}
+
+// A mail that cannot be sent for a reason of its own: counted and reported like a failed send;
+// the connection is not to blame and stays as it is.
+TOutboxSender::TSendResult TOutboxSender::ReportFailure(IDispatchContext& ctx, TEMXmlParser& document, const QString& text, const QString& reason)
+{
+    document.SetStatus(TStatus::Error);
+    ctx.CountFailed();
+    ctx.ShowStatus(QStringLiteral("Sending..."), QStringLiteral("Failed to send mail:"), skFailure);
+    ctx.AddLog(text + QStringLiteral(" - ") + reason);
+    return TSendResult::Failed;
+}
+
+void TOutboxSender::MoveToSentFiles(IDispatchContext& ctx, const QString& name)
+{
+    const TPelvorOpt& options = ctx.Options();
+    const QString source = options.OutboxDir() + name;
+    const TMoveOutcome outcome = MoveMailFile(source, options.SentFilesDir(), name);
+    if (outcome.Result == TMoveResult::Moved)
+        return;
+    // The mail has left: whatever happens to its file, it must not be sent again. A name that no
+    // longer ends in ".xml" keeps it out of every later batch, also after a restart.
+    QString text = outcome.Result == TMoveResult::CopiedSourceKept
+        ? QStringLiteral("The sent mail file %1 was copied to %2 but could not be deleted from the outbox: %3").arg(name, outcome.Target, outcome.Error)
+        : QStringLiteral("The sent mail file %1 could not be moved to the sent-files folder: %2").arg(name, outcome.Error);
+    const QString sentName = NextFreeFileName(options.OutboxDir(), name + QStringLiteral(".sent"));
+    const QFileInfo info(source);
+    const QString identity = FileIdentity(info);
+    if (QDir().rename(source, options.OutboxDir() + sentName)) {
+        text += QStringLiteral("; it was renamed to %1 in the outbox").arg(sentName);
+    } else {
+        FDoneFiles.insert(name, identity);
+        text += QStringLiteral("; it stays in the outbox and is not sent again");
+    }
+    ctx.ShowStatus(QStringLiteral("Sending..."), text, skFailure);
+    ctx.AddLog(text);
+}
+
+void TOutboxSender::MoveToInboxError(IDispatchContext& ctx, const QString& name)
+{
+    const TPelvorOpt& options = ctx.Options();
+    const QString source = options.OutboxDir() + name;
+    const QString identity = FileIdentity(QFileInfo(source));
+    const TMoveOutcome outcome = MoveMailFile(source, options.InboxErrorDir(), name);
+    QString text;
+    switch (outcome.Result) {
+    case TMoveResult::Moved:
+        return;
+    case TMoveResult::CopiedSourceKept:
+        FDoneFiles.insert(name, identity);
+        text = QStringLiteral("The mail file %1 was copied to %2 but could not be deleted from the outbox: %3; it is not tried again")
+                   .arg(name, outcome.Target, outcome.Error);
+        break;
+    case TMoveResult::NotMoved:
+        FHeldFiles.insert(name, identity);
+        text = QStringLiteral("The mail file %1 could not be moved to the inbox-error folder: %2; it stays in the outbox and is not tried again")
+                   .arg(name, outcome.Error);
+        break;
+    }
+    ctx.ShowStatus(QStringLiteral("Sending..."), text, skFailure);
+    ctx.AddLog(text);
+}
+
+bool TOutboxSender::RetryHeldFile(const TPelvorOpt& options, const QString& name)
+{
+    const QString source = options.OutboxDir() + name;
+    const QString identity = FHeldFiles.value(name);
+    const TMoveOutcome outcome = MoveMailFile(source, options.InboxErrorDir(), name);
+    if (outcome.Result == TMoveResult::NotMoved)
+        return false;
+    FHeldFiles.remove(name);
+    if (outcome.Result == TMoveResult::CopiedSourceKept)
+        FDoneFiles.insert(name, identity);
+    return true;
+}

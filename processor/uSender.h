@@ -1,0 +1,52 @@
+// The processor's sender: empties the outbox folder over one SMTP connection per pass, moving each
+// sent mail file into the sent-files folder and each one that cannot be sent into the inbox-error
+// folder, and reporting every step through the dispatch context.
+#pragma once
+#include "processor/uDispatchContext.h"
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+class TSmtpClient;
+class TEMXmlParser;
+
+class TOutboxSender : public IOutboxSender {
+public:
+    TOutboxSender();
+    ~TOutboxSender() override;
+
+    // One pass: connects once, sends the outbox files one after the other, ends at the first
+    // failure or when the outbox is empty.
+    void SendOutboxFiles(IDispatchContext& ctx) override;
+
+private:
+    enum class TSendResult {
+        Sent,     // the mail has left: move the file to the sent-files folder
+        Failed,   // it cannot be sent: move the file to the inbox-error folder
+        NotSent,  // it was not tried (paused, no connection): the file stays where it is
+    };
+    struct TOutboxMail;
+
+    bool GetNextXmlFile(const TPelvorOpt& options, QString& name);
+    void FillXmlFileList(const TPelvorOpt& options);
+    void SetupSMTP(const TPelvorOpt& options);
+    bool ConnectSMTP(IDispatchContext& ctx);
+    TOutboxMail ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const;
+    TSendResult SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name);
+    TSendResult ReportFailure(IDispatchContext& ctx, TEMXmlParser& document, const QString& text, const QString& reason);
+    void MoveToSentFiles(IDispatchContext& ctx, const QString& name);
+    void MoveToInboxError(IDispatchContext& ctx, const QString& name);
+    // Tries again to move a held file to the inbox-error folder; true when it left the outbox's list.
+    bool RetryHeldFile(const TPelvorOpt& options, const QString& name);
+
+    // The batch: names (without folder) of up to 10 outbox files; entry 0 is the file in work.
+    QStringList FXmlFileList;
+    std::unique_ptr<TSmtpClient> MailSMTP;
+    // Outbox files that failed but could not be moved to the inbox-error folder, by name, with the
+    // size and time they had: they are not tried again while the process runs, only moved once the
+    // folder takes them. A file changed since then counts as a new one.
+    QHash<QString, QString> FHeldFiles;
+    // Outbox files that are done with (sent, or copied to the inbox-error folder) but could not be
+    // taken out of the outbox: never sent again while the process runs.
+    QHash<QString, QString> FDoneFiles;
+};

@@ -1,0 +1,195 @@
+// The sender where a mail file or a folder is at fault: every outbox file is read afresh, a file
+// that cannot be sent goes aside without blocking the outbox, nothing is sent twice, nothing is
+// overwritten, and a connection the server dropped is made again.
+#include "SenderFixture.h"
+#include <QDir>
+#include <QFile>
+
+TEST_F(SenderFixture, EachFileIsReadIntoAFreshDocument)
+{
+    const QString cc = Servers.uniqueAddress(QStringLiteral("cc"));
+    TMailSpec full = SimpleMail(QStringLiteral("Full"));
+    full.Cc = { cc };
+    full.Body = { QStringLiteral("full body") };
+    WriteMail(QStringLiteral("full.xml"), full);
+    // Only a recipient: no from, subject, body or cc elements.
+    testsupport::writeFile(Outbox + QStringLiteral("bare.xml"),
+        QStringLiteral("<mail><message><to>%1</to></message></mail>").arg(Recipient).toUtf8());
+    Opt.SetAccountName(Servers.user);  // an empty from is then accepted
+    Pass();
+
+    ASSERT_EQ(Ctx.Succeeded, 2) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+    const QList<TReadBackMessage> arrived = ArrivedMessages(Recipient);
+    ASSERT_EQ(arrived.size(), 2);
+    const TReadBackMessage& bare = arrived[0].Subject.isEmpty() ? arrived[0] : arrived[1];
+    EXPECT_TRUE(bare.Subject.isEmpty());
+    EXPECT_TRUE(bare.Cc.isEmpty());
+    EXPECT_FALSE(bare.Body.Content.contains("full body"));
+    EXPECT_EQ(Arrived(cc).size(), 1);
+}
+
+TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
+{
+    const struct {
+        const char* what;
+        QByteArray file;  // empty: made from mail below
+        std::function<void(TMailSpec&)> change;
+        QString reason;
+    } cases[] = {
+        { "not XML", "this is <not a mail file", {}, "The file is not a readable mail file" },
+        { "no recipients", {}, [](TMailSpec& m) { m.To.clear(); }, "The mail has no recipients" },
+        { "undecodable attachment", {}, [](TMailSpec& m) { m.Attachments = { { QStringLiteral("a.bin"), "@@not base64@@" } }; },
+            "The data of the attachment a.bin is not valid Base64" },
+        { "attachment without data or file", {},
+            [](TMailSpec& m) { m.Attachments = { { QStringLiteral("/nonexistent-folder/x.pdf"), QByteArray() } }; },
+            "The attachment /nonexistent-folder/x.pdf has no data and there is no such file" },
+        { "line break in an address", {}, [this](TMailSpec& m) { m.To = { Recipient + QStringLiteral("\nRCPT TO:<x@tarnwick.test>") }; },
+            "holds a line break or a control character" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseFolders(QStringLiteral("poison%1").arg(++n));
+        ForgetReports();
+        QByteArray poison = c.file;
+        if (poison.isEmpty()) {
+            TMailSpec mail = SimpleMail(QStringLiteral("Poison"));
+            c.change(mail);
+            WriteMail(QStringLiteral("poison.xml"), mail);
+            poison = testsupport::readFile(Outbox + QStringLiteral("poison.xml"));
+        } else {
+            testsupport::writeFile(Outbox + QStringLiteral("poison.xml"), poison);
+        }
+        WriteMail(QStringLiteral("good.xml"), SimpleMail(QStringLiteral("Good %1").arg(n)));
+        Pass();
+        Pass();
+
+        EXPECT_EQ(Ctx.Failed, 1);
+        EXPECT_EQ(Ctx.Succeeded, 1);
+        EXPECT_EQ(FilesIn(InboxError), QStringList{ "poison.xml" });
+        EXPECT_EQ(testsupport::readFile(InboxError + QStringLiteral("poison.xml")), poison);
+        EXPECT_EQ(FilesIn(SentFiles), QStringList{ "good.xml" });
+        EXPECT_TRUE(FilesIn(Outbox).isEmpty());
+        EXPECT_EQ(CountLogs(QStringLiteral("[File Name: poison.xml] to ")), 1);
+        EXPECT_EQ(CountLogs(c.reason), 1) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(Arrived(Recipient).size(), 5);
+    EXPECT_TRUE(Arrived(QStringLiteral("x@tarnwick.test")).isEmpty());
+}
+
+TEST_F(SenderFixture, NameThatVanishedIsSkipped)
+{
+    for (int i = 0; i < 3; ++i)
+        WriteMail(QStringLiteral("v%1.xml").arg(i), SimpleMail(QStringLiteral("V%1").arg(i)));
+    QString removed;
+    Ctx.OnEvent = [&](const QString& event) {
+        if (event != QLatin1String("succeeded") || !removed.isEmpty())
+            return;
+        // Some other file of the batch disappears before its turn.
+        for (const QString& name : FilesIn(Outbox)) {
+            if (!Ctx.Events.join(QLatin1Char('\n')).contains(name)) {
+                removed = name;
+                QFile::remove(Outbox + name);
+                return;
+            }
+        }
+    };
+    Pass();
+    ASSERT_FALSE(removed.isEmpty());
+    EXPECT_EQ(Ctx.Succeeded, 2);
+    EXPECT_EQ(Ctx.Failed, 0);
+    EXPECT_TRUE(FilesIn(InboxError).isEmpty());
+    EXPECT_EQ(FilesIn(SentFiles).size(), 2);
+    EXPECT_EQ(CountLogs(removed), 0);
+}
+
+TEST_F(SenderFixture, SentFileThatCannotBeMovedIsNeverSentAgain)
+{
+    QDir(SentFiles).removeRecursively();
+    WriteMail(QStringLiteral("once.xml"), SimpleMail(QStringLiteral("Once")));
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be moved to the sent-files folder")), 1);
+    EXPECT_EQ(FilesIn(Outbox), QStringList{ "once.xml.sent" });
+
+    Pass();
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_EQ(Arrived(Recipient).size(), 1);
+    EXPECT_EQ(CountLogs(QStringLiteral("No Eamil to send")), 2);
+}
+
+TEST_F(SenderFixture, MissingInboxErrorFolderKeepsTheFileWithoutLoopingOnIt)
+{
+    QDir(InboxError).removeRecursively();
+    TMailSpec mail = SimpleMail(QStringLiteral("Refused from"));
+    mail.From = QStringLiteral("someone.else@tarnwick.test");
+    WriteMail(QStringLiteral("held.xml"), mail);
+    const QByteArray bytes = testsupport::readFile(Outbox + QStringLiteral("held.xml"));
+    Pass();
+    EXPECT_EQ(CountLogs(QStringLiteral("The mail file held.xml could not be moved to the inbox-error folder")), 1);
+    EXPECT_EQ(FilesIn(Outbox), QStringList{ "held.xml" });
+
+    Pass();
+    EXPECT_EQ(CountLogs(QStringLiteral("read from xml file is different")), 1) << "not tried again";
+    EXPECT_EQ(Ctx.Logs.last(), QStringLiteral("No Eamil to send"));
+
+    // Once the folder is back, the file goes there.
+    QDir().mkpath(InboxError);
+    Pass();
+    EXPECT_TRUE(FilesIn(Outbox).isEmpty());
+    EXPECT_EQ(testsupport::readFile(InboxError + QStringLiteral("held.xml")), bytes);
+    EXPECT_EQ(CountLogs(QStringLiteral("read from xml file is different")), 1);
+}
+
+TEST_F(SenderFixture, FileOfTheSameNameInTheTargetFolderIsNeverOverwritten)
+{
+    testsupport::writeFile(SentFiles + QStringLiteral("20261212101010.xml"), "earlier sent mail");
+    testsupport::writeFile(InboxError + QStringLiteral("refused.xml"), "earlier refused mail");
+    WriteMail(QStringLiteral("20261212101010.xml"), SimpleMail(QStringLiteral("Same name")));
+    TMailSpec refused = SimpleMail(QStringLiteral("Refused"));
+    refused.From = QStringLiteral("someone.else@tarnwick.test");
+    WriteMail(QStringLiteral("refused.xml"), refused);
+    Pass();
+    Pass();
+
+    EXPECT_EQ(FilesIn(SentFiles), (QStringList{ "20261212101010.xml", "20261212101011.xml" }));
+    EXPECT_EQ(testsupport::readFile(SentFiles + QStringLiteral("20261212101010.xml")), QByteArray("earlier sent mail"));
+    EXPECT_TRUE(testsupport::readFile(SentFiles + QStringLiteral("20261212101011.xml")).contains("Same name"));
+    EXPECT_EQ(FilesIn(InboxError), (QStringList{ "refused.xml", "refused_1.xml" }));
+    EXPECT_EQ(testsupport::readFile(InboxError + QStringLiteral("refused.xml")), QByteArray("earlier refused mail"));
+    EXPECT_TRUE(FilesIn(Outbox).isEmpty());
+}
+
+TEST_F(SenderFixture, ConnectionDroppedBetweenMailsIsMadeAgain)
+{
+    WriteMailsFromDroppingSender(3);
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 3) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Ctx.Failed, 0);
+    EXPECT_EQ(CountLogs(QStringLiteral("Connect to server: 127.0.0.1")), 3);
+    EXPECT_EQ(Arrived(Recipient).size(), 3);
+    EXPECT_EQ(FilesIn(SentFiles).size(), 3);
+}
+
+TEST_F(SenderFixture, FailedReconnectLeavesTheMailInTheOutbox)
+{
+    WriteMailsFromDroppingSender(2);
+    // Pause while the connection is made again: the connect is aborted.
+    Ctx.OnEvent = [this](const QString& event) {
+        if (event == QLatin1String("log Connect to server: 127.0.0.1") && Ctx.Succeeded == 1)
+            Ctx.Paused = true;
+    };
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_EQ(Ctx.Failed, 0);
+    EXPECT_EQ(FilesIn(SentFiles).size(), 1);
+    EXPECT_EQ(FilesIn(Outbox).size(), 1);
+    EXPECT_TRUE(FilesIn(InboxError).isEmpty());
+    const QString left = FilesIn(Outbox).value(0);
+    const QStringList logs = Ctx.Logs;
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [&](const QString& l) {
+        return l.startsWith(QLatin1String("Failed to send mail:")) && l.contains(left) && !l.contains(QLatin1String(" - "));
+    })) << logs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Arrived(Recipient).size(), 1);
+}
