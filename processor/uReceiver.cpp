@@ -193,6 +193,5 @@ void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client
     // session, which only QUIT carries out. The texts come in their usual order.
     if (client.Connected())
         client.Disconnect();
-    ctx.WaitIdle(quint32(ctx.Options().IdleSecs()));
-    ctx.ReportCancelPOP3();
+    ctx.IdleAndCancelPOP3();
 }
