@@ -1,12 +1,14 @@
 #include "uReceiver.h"
 #include "core/uAppContext.h"
 #include "mail/uMessageParser.h"
+#include "platform/uSysUtils.h"
 #include "uInboxWriter.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <functional>
 
 namespace {
 
