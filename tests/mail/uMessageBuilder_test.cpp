@@ -205,3 +205,26 @@ TEST(MessageBuilder, LargeAttachmentIsStreamedInSmallChunksAndCanBeStopped)
     }));
     EXPECT_LT(handed, total);
 }
+
+TEST(MessageBuilder, WritingAgainAfterAStoppedWriteGivesTheWholeMessage)
+{
+    // A mail whose first transfer broke off is written once more for the next try: the attachment
+    // must be read again from its start.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("again.bin"));
+    const QByteArray bytes = AllByteValues(4 * 1024);  // 1 MB
+    testsupport::writeFile(path, bytes);
+    TOutgoingMail mail = BasicMail();
+    mail.AttachmentFiles = { path };
+    TMimeMessage message(mail);
+
+    qsizetype handed = 0;
+    EXPECT_FALSE(message.WriteTo([&](const char*, qsizetype size) {
+        handed += size;
+        return handed < 200000;
+    }));
+    const TReadBackMessage back = ReadBack(message.ToByteArray());
+    ASSERT_EQ(back.Body.Children.size(), 2);
+    ASSERT_EQ(back.Body.Children[1].Children.size(), 2);
+    EXPECT_EQ(back.Body.Children[1].Children[1].Content, bytes);
+}
