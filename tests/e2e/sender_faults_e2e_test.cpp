@@ -72,6 +72,15 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
         EXPECT_TRUE(FilesIn(Outbox).isEmpty());
         EXPECT_EQ(CountLogs(QStringLiteral("[File Name: poison.xml] to ")), 1);
         EXPECT_EQ(CountLogs(c.reason), 1) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+        // Like any failed send: red status, the line, then the idle wait and the cancel report.
+        EXPECT_TRUE(Ctx.Events.contains(QStringLiteral("status Sending... | Failed to send mail: | 2")));
+        const QStringList logs = Ctx.Logs;
+        const auto line = std::find_if(logs.begin(), logs.end(), [](const QString& l) {
+            return l.startsWith(QLatin1String("Failed to send mail:")) && l.contains(QLatin1String("[File Name: poison.xml] to "));
+        });
+        ASSERT_NE(line, logs.end());
+        ASSERT_NE(line + 1, logs.end());
+        EXPECT_EQ(*(line + 1), QStringLiteral("Cancel connect to SMTP server"));
     }
     EXPECT_EQ(Arrived(Recipient).size(), 5);
     EXPECT_TRUE(Arrived(QStringLiteral("x@tarnwick.test")).isEmpty());
