@@ -1,6 +1,7 @@
 #include "MimeReadBack.h"
 #include "TestSupport.h"
 #include "mail/uMessageBuilder.h"
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -227,4 +228,16 @@ TEST(MessageBuilder, WritingAgainAfterAStoppedWriteGivesTheWholeMessage)
     ASSERT_EQ(back.Body.Children.size(), 2);
     ASSERT_EQ(back.Body.Children[1].Children.size(), 2);
     EXPECT_EQ(back.Body.Children[1].Children[1].Content, bytes);
+}
+
+TEST(MessageBuilder, AttachmentThatCannotBeReadFailsTheWrite)
+{
+    // A folder opens like a file but every read of it fails.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TOutgoingMail mail = BasicMail();
+    mail.AttachmentFiles = { folder };
+    const TMimeMessage message(mail);
+    EXPECT_THROW(message.ToByteArray(), EMessageBuildError);
 }
