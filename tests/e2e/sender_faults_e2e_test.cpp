@@ -202,3 +202,34 @@ TEST_F(SenderFixture, FailedReconnectLeavesTheMailInTheOutbox)
     })) << logs.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Arrived(Recipient).size(), 1);
 }
+
+TEST_F(SenderFixture, DecodedAttachmentsLeaveNothingInTheTemporaryFolder)
+{
+    // The sender's own temporary folder for this test only.
+    const QString temp = Root.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QString payload = QStringLiteral("cGF5bG9hZA==");  // "payload"
+
+    TMailSpec sent = SimpleMail(QStringLiteral("Decoded"));
+    sent.Attachments = { { QStringLiteral("a.txt"), payload.toLatin1() } };
+    WriteMail(QStringLiteral("sent.xml"), sent);
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+
+    // The first attachment is written, the second cannot be decoded: the mail fails, and the
+    // written one goes too.
+    TMailSpec failing = SimpleMail(QStringLiteral("Half decoded"));
+    failing.Attachments = { { QStringLiteral("a.txt"), payload.toLatin1() }, { QStringLiteral("b.bin"), "@@not base64@@" } };
+    WriteMail(QStringLiteral("failing.xml"), failing);
+    Pass();
+    EXPECT_EQ(Ctx.Failed, 1);
+    EXPECT_EQ(FilesIn(InboxError), QStringList{ "failing.xml" });
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
+}
