@@ -233,3 +233,17 @@ TEST_F(SenderFixture, DecodedAttachmentsLeaveNothingInTheTemporaryFolder)
     else
         qputenv("TMPDIR", savedTmp);
 }
+
+TEST_F(SenderFixture, TargetFolderThatIsTheOutboxItselfNeverMakesAMailGoAgain)
+{
+    // A setting that points the sent-files folder (by another spelling) at the outbox: moving a
+    // sent file "there" would only rename it inside the outbox, and the next pass would send it again.
+    Opt.SetSentFilesDir(Outbox + QStringLiteral("../Outbox/"));
+    WriteMail(QStringLiteral("once.xml"), SimpleMail(QStringLiteral("Once")));
+    Pass();
+    Pass();
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_EQ(Arrived(Recipient).size(), 1);
+    EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be moved to the sent-files folder")), 1);
+}
