@@ -2,6 +2,7 @@
 #include "uGMimeInit.h"
 #include "uGObjectPtr.h"
 #include "uMailCharset.h"
+#include <QRegularExpression>
 #include <QStringList>
 #include <QList>
 #include <functional>
@@ -80,9 +81,11 @@ void AppendAddresses(InternetAddressList* list, QStringList& out)
             AppendAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
             continue;
         }
-        const QString addr = FromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
-        const QString name = FromUtf8(internet_address_get_name(address)).trimmed();
-        out.append(name.isEmpty() ? addr : QStringLiteral("%1 <%2>").arg(name, addr));
+        // GMime's own form: the address, or the display name (quoted when it holds a comma or
+        // another special character, so the joined list stays unambiguous) and <address>.
+        char* text = internet_address_to_string(address, nullptr, FALSE);
+        out.append(FromUtf8(text));
+        g_free(text);
     }
 }
 
@@ -214,14 +217,30 @@ QString TMessageParser::Subject() const
     return d->Message ? FromUtf8(g_mime_message_get_subject(d->Message.get())) : QString();
 }
 
+QString TMessageParser::RawSubject() const
+{
+    if (!d->Message)
+        return {};
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(d->Message.get()));
+    GMimeHeader* header = headers ? g_mime_header_list_get_header(headers, "Subject") : nullptr;
+    const char* raw = header ? g_mime_header_get_raw_value(header) : nullptr;
+    if (!raw)
+        return {};
+    QString value = MailCharsetToUnicode(QByteArray(raw), QByteArray());
+    static const QRegularExpression fold(QStringLiteral("\\r?\\n[ \\t]*"));
+    value.replace(fold, QStringLiteral(" "));
+    return value.trimmed();
+}
+
 QString TMessageParser::HtmlBody() const
 {
-    if (!d->HtmlParts.isEmpty()) {
-        QString body;
-        for (const QString& part : d->HtmlParts)
-            body.prepend(part);
-        return body;
-    }
+    QString html;
+    for (const QString& part : d->HtmlParts)
+        html.prepend(part);
+    // Blank HTML beside plain text that holds the words would store an empty mail.
+    const bool plainHasText = !d->PlainParts.join(QString()).trimmed().isEmpty();
+    if (!d->HtmlParts.isEmpty() && (!html.trimmed().isEmpty() || !plainHasText))
+        return html;
     QStringList plain;
     for (const QString& part : d->PlainParts)
         plain.append(EscapePlainText(part));

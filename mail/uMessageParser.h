@@ -27,13 +27,18 @@ public:
 
     // The address of the first sender (no display name).
     QString FromAddress() const;
-    // The recipients, each as its address or as "display name <address>", joined with ", ".
+    // The recipients, each as its address or as "display name <address>" (the name quoted when it
+    // holds a special character such as a comma), joined with ", ".
     QString ToText() const;
     QString CcText() const;
     // The subject with its encoded words decoded.
     QString Subject() const;
+    // The Subject header as written, for a decoder of the caller's own: its folded lines joined
+    // with one space, encoded words left in; 8-bit text read as UTF-8 when valid, else Latin-1.
+    QString RawSubject() const;
     // The HTML text of the message: its text/html parts, a later part in front of an earlier one;
-    // without any, its text/plain parts HTML-escaped, each line break kept as <br>.
+    // without any (or with only white space in them beside plain text), its text/plain parts
+    // HTML-escaped, each line break kept as <br>.
     QString HtmlBody() const;
 
     // Parts that are attachments: every part with a file name or an attachment disposition,

@@ -67,10 +67,11 @@ size_t TPop3Client::TImpl::CollectData(char* data, size_t size, size_t count, vo
     auto* d = static_cast<TPop3Client::TImpl*>(user);
     const size_t n = size * count;
     if (d->SinkDevice) {
-        if (d->SinkDevice->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
+        // A device that cannot take the data (a full disk) fails the request only once the server
+        // has sent everything: cutting the transfer short would drop the connection without QUIT
+        // and so lose the deletions of this session.
+        if (!d->SinkFailed && d->SinkDevice->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n))
             d->SinkFailed = true;
-            return 0;  // makes curl fail the request
-        }
         return n;
     }
     if (!d->HeaderOnly || !d->SinkBuffer.contains("\r\n\r\n"))
@@ -136,6 +137,8 @@ void TPop3Client::TImpl::Perform(const QString& path, const QByteArray& command,
         Open = false;
         throw EPop3Error(ErrorText(rc));
     }
+    if (SinkFailed)
+        throw EPop3Error(ErrorText(rc));  // the session stays open
 }
 
 void TPop3Client::TImpl::PerformLoggedIn(const QString& path, const QByteArray& command, TBody body)

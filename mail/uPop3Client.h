@@ -1,7 +1,7 @@
 // A POP3 session on one connection: log in, count, fetch, mark deleted, and QUIT, which makes the
 // server carry out the deletions. A request the server refuses ends the session (libcurl closes it
 // with QUIT); a connection that breaks (an aborted or failed transfer, the process dying) deletes
-// nothing.
+// nothing; a message that cannot be stored locally fails its request but keeps the session.
 #pragma once
 #include "platform/uSysUtils.h"
 #include <QByteArray>

@@ -7,6 +7,19 @@ Exception::Exception(const QString& message)
 {
 }
 
+QString ExceptionMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 EInOutError::EInOutError(const QString& message, int errorCode)
     : Exception(message)
     , FErrorCode(errorCode)

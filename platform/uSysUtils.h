@@ -2,6 +2,7 @@
 // Failures are exceptions: each carries the message a user sees.
 #pragma once
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 class Exception : public std::runtime_error {
@@ -30,6 +31,10 @@ public:
 private:
     int FErrorCode;
 };
+
+// The message a user sees of a caught exception: Message() of the suite's own, what() of the
+// standard ones, "Unknown error" for anything else.
+QString ExceptionMessage(const std::exception_ptr& error);
 
 // Strict integer conversion: optional spaces before, optional sign, decimal digits, or
 // hexadecimal after "$", "0x" or "0X"; nothing after the digits. Out of 32-bit range or any

@@ -20,10 +20,8 @@ int main(int argc, char** argv)
         frmMain.show();
         frmMain.activateWindow();
         return QApplication::exec();
-    } catch (const Exception& e) {
-        ShowStartupError(e.Message());
-    } catch (const std::exception& e) {
-        ShowStartupError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowStartupError(ExceptionMessage(std::current_exception()));
     }
     return 1;
 }

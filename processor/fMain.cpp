@@ -87,6 +87,8 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     FEngine->LoadSettings();
     if (FParts.MakeLogWriter)
         FEngine->SetLogWriter(FParts.MakeLogWriter(FEngine->Options()));
+    // A stored password that could not be read is dropped; the log and its memo say so.
+    FEngine->LogSettingsWarnings();
     cbDwlFiles->setCurrentIndex(0);
     UpdateActionStates();
 
@@ -340,11 +342,8 @@ void TfrmMain::ShowSettings()
     // The form reads the settings itself when it is made; its errors end the action with a box.
     try {
         FParts.ShowSettingsForm(this);
-    } catch (const Exception& e) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), e.Message());
-        return;
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(this, QCoreApplication::applicationName(), ExceptionMessage(std::current_exception()));
         return;
     }
     FEngine->ReadSettingsAgain();
@@ -468,6 +467,12 @@ void TfrmMain::ShowError(const QString& message)
 void TfrmMain::CloseWindow()
 {
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::WhenShown(std::function<void()> done)
+{
+    // Queued behind every earlier report, so it runs once they are all shown.
+    QMetaObject::invokeMethod(this, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
 }
 
 // ---- events and messages --------------------------------------------------------------------------

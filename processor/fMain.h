@@ -63,6 +63,7 @@ public:
     void PausedChanged(bool paused) override;
     void ShowError(const QString& message) override;
     void CloseWindow() override;
+    void WhenShown(std::function<void()> done) override;
 
     // The window procedure for the messages of the message bus: the show message of a second
     // instance, 1227, 1228 and 1229.

@@ -5,6 +5,7 @@
 #include "core/uAppContext.h"
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 // Status kinds of ShowStatus: 0 both labels in the window-text colour; 1 navy and bold; 2 red and
 // bold, and the engine then holds the status for one second.
@@ -37,6 +38,10 @@ public:
     // A stop request (message 1228, or a close while the cycle ran) has paused the cycle and the
     // cycle has returned: the window closes now.
     virtual void CloseWindow() = 0;
+    // Calls done once everything reported before has been shown; from any thread, and done may
+    // run on another one. Between passes without idle time the engine waits for it, so that the
+    // cycle never runs ahead of its window. The default: at once.
+    virtual void WhenShown(std::function<void()> done) { done(); }
 };
 
 // The one clock every wait of the processor goes through, so tests and benchmarks need not sleep.
@@ -76,25 +81,39 @@ public:
     virtual void Sleep(int ms) = 0;
     virtual IDispatchClock& Clock() = 0;
 
-    // The idle wait between two passes, also after a failed connection; it offers Pause and ends
-    // at once when the cycle is paused. Built on the operations above, so every context idles alike.
+    // The idle wait between two passes, also after a failed connection: Pause is offered again
+    // (SetCanPause(true), which also carries out a Pause asked for meanwhile); with seconds 0 that
+    // is all. Otherwise "Idling for <IdleSecs> second(s)" goes to the status and the log, then
+    // about once a second the status alone tells the whole seconds left; the wait ends when less
+    // than one whole second is left, and at once when the cycle is paused. Unsigned 32-bit
+    // arithmetic, so a negative setting idles until Pause. Built on the operations above, so every
+    // context idles alike; all its waits go through Clock().
     void WaitIdle(quint32 seconds);
-    // The idle wait of the setting IdleSecs, then the cancel report; the caller closes its
-    // connection afterwards.
-    void IdleAndCancelSMTP()
+    // The steps after a failed connection or mail: the idle wait of the setting IdleSecs, then
+    // the cancel steps: close (the caller's disconnect of its client, when it is still connected)
+    // and then the cancel report, in this order. Without close, the caller has closed already.
+    void IdleAndCancelSMTP(const std::function<void()>& close = {})
     {
-        WaitIdle(quint32(Options().IdleSecs()));
+        IdleAndClose(close);
         ReportCancelSMTP();
     }
-    void IdleAndCancelPOP3()
+    void IdleAndCancelPOP3(const std::function<void()>& close = {})
     {
-        WaitIdle(quint32(Options().IdleSecs()));
+        IdleAndClose(close);
         ReportCancelPOP3();
     }
+    // The cancel report alone: status "Cancelling..." with the text (kind 0), and the text into
+    // the log; dropped, as every report, once the cycle is paused.
     void ReportCancelSMTP() { ReportCancel(QStringLiteral("Cancel connect to SMTP server")); }
     void ReportCancelPOP3() { ReportCancel(QStringLiteral("Cancel connect to POP3 server")); }
 
 private:
+    void IdleAndClose(const std::function<void()>& close)
+    {
+        WaitIdle(quint32(Options().IdleSecs()));
+        if (close)
+            close();
+    }
     void ReportCancel(const QString& text)
     {
         ShowStatus(QStringLiteral("Cancelling..."), text, skNormal);

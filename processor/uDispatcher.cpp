@@ -2,6 +2,7 @@
 #include "platform/uSysUtils.h"
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -10,19 +11,6 @@ namespace {
 constexpr int kQuietPassMs = 1000;
 // How long a red status stays before the cycle goes on.
 constexpr int kFailureHoldMs = 1000;
-
-QString ErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 } // namespace
 
@@ -76,10 +64,29 @@ private:
     const quint64 FGeneration;
 };
 
+// The acknowledgements of WhenShown, by number. A callback holds it weakly, so one that comes
+// after the engine has gone does nothing.
+struct TDispatcher::TShownGate {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    quint64 Asked = 0;
+    quint64 Shown = 0;
+
+    void Acknowledge(quint64 ticket)
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Shown = std::max(Shown, ticket);
+        }
+        Wake.notify_all();
+    }
+};
+
 TDispatcher::TDispatcher(IDispatchReport& report, IDispatchClock& clock, TReadSettings readSettings)
     : FReport(report)
     , FClock(clock)
     , FReadSettings(std::move(readSettings))
+    , FShownGate(std::make_shared<TShownGate>())
 {
     FThread = std::thread([this] { ThreadMain(); });
 }
@@ -90,6 +97,7 @@ TDispatcher::~TDispatcher()
         std::lock_guard lock(FMutex);
         FShutdown = true;
         FClock.Interrupt();
+        WakeShownWait();
     }
     FWake.notify_all();
     FThread.join();
@@ -117,6 +125,13 @@ void TDispatcher::LoadSettings()
 {
     std::lock_guard lock(FMutex);
     FReadSettings(FOption);
+}
+
+void TDispatcher::LogSettingsWarnings()
+{
+    std::lock_guard lock(FMutex);
+    for (const QString& warning : FOption.Warnings())
+        WriteLog(warning);
 }
 
 bool TDispatcher::CanPause() const
@@ -205,6 +220,7 @@ void TDispatcher::StartDispatch()
     FCanPause = true;
     FPendingPause = false;
     ++FGeneration;
+    WakeShownWait();  // a cycle of the old generation stops waiting
     // A Pause that cut no wait short must not cut the first wait of this cycle.
     FClock.ResetInterrupt();
     WriteLog(QStringLiteral("Start"));
@@ -231,6 +247,7 @@ void TDispatcher::PauseDispatch()
     FIsPaused = true;
     FReport.PausedChanged(true);
     FClock.Interrupt();
+    WakeShownWait();
     FWake.notify_all();
 }
 
@@ -261,14 +278,25 @@ void TDispatcher::CarryOutPending()
         return;
     const bool restart = FPendingRestart;
     FPendingRestart = FPendingRead = false;
+    if (ReadSettingsLogged() && restart && FIsPaused)
+        StartDispatch();
+}
+
+// Reads the settings again; what the reading could not take as stored goes into the log (also
+// when the reading fails afterwards), a failure into the error box. True when it succeeded.
+bool TDispatcher::ReadSettingsLogged()
+{
+    std::exception_ptr error;
     try {
         FReadSettings(FOption);
     } catch (...) {
-        FReport.ShowError(ErrorText(std::current_exception()));
-        return;
+        error = std::current_exception();
     }
-    if (restart && FIsPaused)
-        StartDispatch();
+    LogSettingsWarnings();
+    if (!error)
+        return true;
+    FReport.ShowError(ExceptionMessage(error));
+    return false;
 }
 
 void TDispatcher::WriteLog(const QString& msg)
@@ -334,6 +362,37 @@ void TDispatcher::RunSleep(quint64 generation, int ms)
         FClock.WaitMs(ms);
 }
 
+// Waits until the report has shown everything reported so far, or the cycle is stopped.
+void TDispatcher::AwaitReportsShown(quint64 generation)
+{
+    const std::shared_ptr<TShownGate> gate = FShownGate;
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(gate->Mutex);
+        ticket = ++gate->Asked;
+    }
+    {
+        std::lock_guard lock(FMutex);
+        if (RunStopped(generation))
+            return;
+        FReport.WhenShown([weak = std::weak_ptr<TShownGate>(gate), ticket] {
+            if (const auto g = weak.lock())
+                g->Acknowledge(ticket);
+        });
+    }
+    std::unique_lock lock(gate->Mutex);
+    gate->Wake.wait(lock, [&] { return gate->Shown >= ticket || RunStopped(generation); });
+}
+
+// Lets a cycle waiting for its reports see that it was stopped (the flags are set before).
+void TDispatcher::WakeShownWait()
+{
+    {
+        std::lock_guard lock(FShownGate->Mutex);
+    }
+    FShownGate->Wake.notify_all();
+}
+
 // ---- the engine's thread ---------------------------------------------------------------------
 
 void TDispatcher::ThreadMain()
@@ -367,14 +426,23 @@ void TDispatcher::RunDispatchCycle(quint64 generation)
                 break;
             const quint32 idleSecs = quint32(FOption.IdleSecs());
             ctx.WaitIdle(idleSecs);
-            if (!connected && idleSecs == 0)
-                RunSleep(generation, kQuietPassMs);
+            if (idleSecs == 0) {
+                // Without idle time the next pass begins once the window has shown this one, so
+                // a pass that finds nothing to do cannot flood the window faster than it can
+                // draw; a pass that went to no server also waits quietly.
+                AwaitReportsShown(generation);
+                if (!connected)
+                    RunSleep(generation, kQuietPassMs);
+            }
         }
     } catch (...) {
         // An error that escapes a connection ends the cycle; the window stays running, so the
-        // user pauses and starts again.
+        // user pauses and starts again. Pause is offered then, also when the error came while it
+        // was not (a connection that did not restore it), or the window would offer nothing.
+        const QString error = ExceptionMessage(std::current_exception());
+        RunSetCanPause(generation, true);
         std::lock_guard lock(FMutex);
-        FReport.ShowError(ErrorText(std::current_exception()));
+        FReport.ShowError(error);
     }
 }
 

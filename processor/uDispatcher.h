@@ -44,9 +44,18 @@ public:
     void SetReceiver(std::unique_ptr<IMailReceiver> receiver);
     void SetLogWriter(TLogWriter writer);
 
-    // Reads the settings at once (construction of the window); raises what reading raises.
+    // Reads the settings at once (construction of the window, before any Start: a running cycle
+    // reads them without a lock); raises what reading raises. What the reading could not take as
+    // stored is not logged here, since the log file is made from these settings: the window calls
+    // LogSettingsWarnings once its log writer is set.
     void LoadSettings();
-    // The settings; stable while no cycle runs.
+    // Writes each warning of the last reading of the settings (a stored password that could not
+    // be read) as a log line, also when paused. Every later reading (after Settings, on 1229) does
+    // this by itself.
+    void LogSettingsWarnings();
+    // The settings. The cycle reads them on the engine's thread, and a deferred reading (1229,
+    // after Settings) may change them there once a cycle returns: read them from another thread
+    // only while paused with no cycle on its way (CycleActive false) and no request pending.
     const TPelvorOpt& Options() const { return FOption; }
 
     // Start: leaves the paused state and runs the cycle; nothing when not paused.
@@ -77,6 +86,7 @@ public:
 private:
     class TRunContext;
     friend class TRunContext;
+    struct TShownGate;
 
     void ThreadMain();
     void RunDispatchCycle(quint64 generation);
@@ -91,6 +101,7 @@ private:
     void PauseOrDefer();
     void CarryOutPending();
     void WriteLog(const QString& msg);
+    bool ReadSettingsLogged();
     bool RunStopped(quint64 generation) const;
 
     // The run context's calls.
@@ -99,6 +110,8 @@ private:
     void RunAddLog(quint64 generation, const QString& msg);
     void Count(bool succeeded);
     void RunSleep(quint64 generation, int ms);
+    void AwaitReportsShown(quint64 generation);
+    void WakeShownWait();
 
     IDispatchReport& FReport;
     IDispatchClock& FClock;
@@ -120,6 +133,8 @@ private:
     std::atomic<bool> FIsPOP3Idle{true};
     std::atomic<bool> FCycleActive{false};
     std::atomic<bool> FShutdown{false};
+    // Where the cycle waits for the report's WhenShown; shared with the callbacks handed out.
+    std::shared_ptr<TShownGate> FShownGate;
     // Each Start opens a new generation; a cycle of an older one counts as paused and unwinds.
     std::atomic<quint64> FGeneration{0};
     quint64 FLastRunGeneration = 0;

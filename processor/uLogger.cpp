@@ -1,4 +1,5 @@
 #include "uLogger.h"
+#include "uAnsiCodePage.h"
 #include "uSysUtils.h"
 #include <QCoreApplication>
 #include <QCursor>
@@ -49,34 +50,6 @@ QString DayMonthYear(const QDate& d)
 QString HourMinSec24(const QTime& t, const QString& separator)
 {
     return TwoDigits(t.hour()) + separator + TwoDigits(t.minute()) + separator + TwoDigits(t.second());
-}
-
-// The log files' text encoding, Windows-1252; a character it lacks becomes "?", as the
-// system's own conversion does it.
-QByteArray ToAnsi(const QString& text)
-{
-    // Code points of the bytes 0x80 .. 0x9F (0 where the code page leaves a byte unused).
-    static const char16_t High[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-    };
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes.append(static_cast<char>(c));
-            continue;
-        }
-        char out = '?';
-        for (int k = 0; k < 32; ++k)
-            if (High[k] == c && c != 0)
-                out = static_cast<char>(0x80 + k);
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i; // one "?" for the whole character
-        bytes.append(out);
-    }
-    return bytes;
 }
 
 [[noreturn]] void RaiseFileError(const QString& action, const QString& fileName, const QString& reason, int err)
@@ -159,10 +132,12 @@ void TLogger::SetFilePath(const QString& value)
         return;
     FFilePath = path;
     ValidatePath();
-    if (FBatchUpdate)
-        SubmitBatch();
+    // The old folder's list goes before the batch is closed: a close that fails must not leave
+    // names of the old folder to be counted and deleted in the new one.
     FFileNames.clear();
     FCurrFileName.clear();
+    if (FBatchUpdate)
+        SubmitBatch();
 }
 
 void TLogger::SetBatchUpdate(bool value)
@@ -391,16 +366,18 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
     const bool chain = FChained && !TrimBlank(prevFileName).isEmpty();
     // A log folder removed while the program runs is made again rather than failing every entry.
     ValidatePath();
+    // The head is made before the file: a failure in making it leaves no empty file that later
+    // entries would take for a titled one.
+    QString head;
+    if (chain)
+        head += QStringLiteral("======  Previous File Name: %1  ======\r\n").arg(prevFileName);
+    if (FTitled)
+        head += TitleBlock() + QLatin1String("\r\n");
+    const QByteArray bytes = UnicodeToAnsi(head);
     {
         QFile file(fullPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             RaiseFileError(file, QStringLiteral("create"));
-        QString head;
-        if (chain)
-            head += QStringLiteral("======  Previous File Name: %1  ======\r\n").arg(prevFileName);
-        if (FTitled)
-            head += TitleBlock() + QLatin1String("\r\n");
-        const QByteArray bytes = ToAnsi(head);
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const QString reason = file.errorString();
             const int err = errno;
@@ -416,7 +393,7 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
         // The old file ends with the new file's name; a failure here does not stop the logging.
         QFile previous(FFilePath + prevFileName);
         if (previous.exists() && previous.open(QIODevice::WriteOnly | QIODevice::Append))
-            previous.write(ToAnsi(QStringLiteral("======  Next File Name: %1  ======").arg(QFileInfo(fullPath).fileName())));
+            previous.write(UnicodeToAnsi(QStringLiteral("======  Next File Name: %1  ======").arg(QFileInfo(fullPath).fileName())));
     }
 }
 
@@ -435,15 +412,16 @@ void TLogger::AddFileName(const QString& fullPath)
 {
     const QFileInfo info(fullPath);
     TFileKey key { info.lastModified().toMSecsSinceEpoch(), info.fileName() };
+    // A name stands for one file: a file made again under a listed name (the day's file removed
+    // and written anew) replaces its entry; counted twice, it would push a file out that the
+    // count limit keeps.
+    std::erase_if(FFileNames, [&key](const TFileKey& listed) { return listed.Name == key.Name; });
     const auto before = [](const TFileKey& a, const TFileKey& b) {
         if (a.Time != b.Time)
             return a.Time < b.Time;
         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
     };
-    const auto at = std::lower_bound(FFileNames.begin(), FFileNames.end(), key, before);
-    const bool present = at != FFileNames.end() && !before(key, *at) && !before(*at, key);
-    if (!present)
-        FFileNames.insert(at, std::move(key));
+    FFileNames.insert(std::lower_bound(FFileNames.begin(), FFileNames.end(), key, before), std::move(key));
     if (IsCountLimited() && static_cast<int>(FFileNames.size()) > FMaxCount)
         DeleteOldFiles(FMaxCount);
 }
@@ -516,7 +494,7 @@ void TLogger::WriteLine(const QString& text)
 {
     if (!FFileOpened)
         return;
-    const QByteArray bytes = ToAnsi(text + QLatin1String("\r\n"));
+    const QByteArray bytes = UnicodeToAnsi(text + QLatin1String("\r\n"));
     if (FLogFile->write(bytes) != bytes.size()) {
         // Give the file up so that the next entry opens it afresh.
         std::unique_ptr<QFile> file = std::move(FLogFile);

@@ -25,7 +25,8 @@
 // Errors: a file that cannot be created, opened or written raises EInOutError; the logger's own
 // errors raise Exception("TLogger.<method> Error:\r\n<detail>"). After an error the logger is in
 // a usable state: no file is left open and nothing is registered that is not on disk, so the
-// next entry tries again. Not thread-safe: use a logger from one thread.
+// next entry tries again. Not thread-safe: callers on more than one thread take turns under one
+// lock (the busy cursor of a folder scan shows only when the scan runs on the GUI thread).
 #pragma once
 #include <QDateTime>
 #include <QObject>

@@ -1,57 +1,18 @@
 #include "uReceiver.h"
 #include "core/uAppContext.h"
 #include "mail/uMessageParser.h"
+#include "platform/uSysUtils.h"
 #include "uInboxWriter.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <functional>
 
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
-
-// The message of the exception being handled (inside a catch block).
-QString CurrentErrorMessage()
-{
-    try {
-        throw;
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-// The idle wait of the cycle, as the engine runs it between passes: Pause is offered again, the
-// status counts the seconds down, and Pause ends it at once.
-void WaitIdle(IDispatchContext& ctx, unsigned seconds)
-{
-    ctx.SetCanPause(true);
-    if (seconds == 0)
-        return;
-    const quint32 total = seconds * 1000u;
-    IDispatchClock& clock = ctx.Clock();
-    const qint64 start = clock.NowMs();
-    const int idleSecs = ctx.Options().IdleSecs();
-    const QString text = QStringLiteral("Idling for %1 second(s)").arg(idleSecs);
-    ctx.ShowStatus(QStringLiteral("Idling..."), text, 0);
-    ctx.AddLog(text);
-    while (!ctx.IsPaused()) {
-        const quint32 elapsed = static_cast<quint32>(clock.NowMs() - start);
-        if (elapsed >= total)
-            break;
-        const quint32 left = (total - elapsed) / 1000;
-        if (left == 0)
-            break;
-        clock.WaitMs(1000);
-        ctx.ShowStatus(QStringLiteral("Idling..."),
-                       QStringLiteral("Idling for %1 second(s), %2 second(s) left").arg(idleSecs).arg(left), 0);
-    }
-}
 
 // Restores a flag of the engine when the pass ends, however it ends.
 struct TOnExit {
@@ -100,7 +61,7 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     } catch (...) {
         const QString failed = QStringLiteral("Failed to connect to server: %1").arg(FPOP3.Host);
         ctx.ShowStatus(QStringLiteral("Connecting..."), failed, 2);
-        ctx.AddLog(failed + QStringLiteral("; ") + CurrentErrorMessage());
+        ctx.AddLog(failed + QStringLiteral("; ") + ExceptionMessage(std::current_exception()));
         if (!ctx.IsPaused())
             IdleAndCancelPOP3(ctx, client);
         return;
@@ -172,7 +133,7 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, i
             : stage == stReceive                ? QStringLiteral("Failed to receive mail")
                                                 : QStringLiteral("Failed to delete the reveived mail from server");
         ctx.ShowStatus(QStringLiteral("Deleting..."), text, 2);
-        ctx.AddLog(text + QStringLiteral("; ") + CurrentErrorMessage());
+        ctx.AddLog(text);
         IdleAndCancelPOP3(ctx, client);
         return false;
     }
@@ -197,7 +158,9 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
     mail.From = DecodeHeader(message.FromAddress());
     mail.To = DecodeHeader(message.ToText());
     mail.Cc = DecodeHeader(message.CcText());
-    mail.Subject = DecodeHeader(message.Subject());
+    // The receiver's own decoder reads the header as written (the parser's decoded subject would
+    // leave it nothing to do).
+    mail.Subject = DecodeHeader(message.RawSubject());
     mail.Body = message.HtmlBody();
 
     if (options.InboxDir().isEmpty())
@@ -227,14 +190,10 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
 
 void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client)
 {
-    WaitIdle(ctx, static_cast<unsigned>(ctx.Options().IdleSecs()));
-    CancelPOP3(ctx, client);
-}
-
-void TMailReceiver::CancelPOP3(IDispatchContext& ctx, TPop3Client& client)
-{
+    // The pass ends here, so the connection is closed before the idle wait: a long wait could
+    // outlast the server's patience, and a connection it drops loses the deletions of this
+    // session, which only QUIT carries out. The texts come in their usual order.
     if (client.Connected())
         client.Disconnect();
-    ctx.ShowStatus(QStringLiteral("Cancelling..."), QStringLiteral("Cancel connect to POP3 server"), 0);
-    ctx.AddLog(QStringLiteral("Cancel connect to POP3 server"));
+    ctx.IdleAndCancelPOP3();
 }

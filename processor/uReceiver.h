@@ -27,8 +27,8 @@ private:
     void SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum);
     // Takes one message; false when it failed (the connection is then closed).
     bool ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, int msgNum, int counter, int count);
+    // Closes the connection (QUIT), waits the idle time, then reports the cancel.
     void IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client);
-    void CancelPOP3(IDispatchContext& ctx, TPop3Client& client);
 
     TPop3Settings FPOP3;  // the client's settings of this pass
     QString FLastAttachmentName;

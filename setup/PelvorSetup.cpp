@@ -35,10 +35,8 @@ int main(int argc, char** argv)
     std::unique_ptr<TfrmPelvorSetup> frmPelvorSetup;
     try {
         frmPelvorSetup = std::make_unique<TfrmPelvorSetup>();
-    } catch (const Exception& e) {
-        return StartFailed(e.Message());
-    } catch (const std::exception& e) {
-        return StartFailed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return StartFailed(ExceptionMessage(std::current_exception()));
     }
     frmPelvorSetup->show();
     return app.exec();

@@ -89,6 +89,40 @@ TEST_F(Pop3ClientTest, ConnectionClosedWithoutQuitDeletesNothing)
     EXPECT_EQ(pop3test::MaildirCount(servers, address), 1);
 }
 
+// A device that takes nothing, as a file on a full disk.
+class TFullDevice : public QIODevice {
+public:
+    TFullDevice()
+    {
+        open(QIODevice::WriteOnly);
+        setErrorString(QStringLiteral("No space left on device"));
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST_F(Pop3ClientTest, MessageThatCannotBeStoredKeepsTheSessionAndItsDeletions)
+{
+    pop3test::Deliver(servers, address, pop3test::SimpleMessage(address, "kept", "body"));
+    pop3test::Deliver(servers, address, pop3test::SimpleMessage(address, "taken", "body"));
+    TPop3Client client;
+    client.Connect(Settings());
+    client.Delete(2);
+    TFullDevice full;
+    try {
+        client.Retrieve(1, full);
+        FAIL() << "the message was stored";
+    } catch (const EPop3Error& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("No space left on device"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(client.Connected());
+    EXPECT_EQ(client.MessageCount(), 1) << "the session goes on";
+    client.Disconnect();
+    EXPECT_EQ(pop3test::MaildirCount(servers, address), 1) << "QUIT carried out the deletion";
+}
+
 TEST_F(Pop3ClientTest, RefusedLoginGivesServerText)
 {
     TPop3Settings settings = Settings();

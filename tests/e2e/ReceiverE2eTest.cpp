@@ -91,10 +91,10 @@ protected:
                 QStringLiteral("log POP3 Authenticated successfully")};
     }
 
-    QStringList FailureLines(const QString& text, const QString& logDetail) const
+    QStringList FailureLines(const QString& text) const
     {
         return {QStringLiteral("status Deleting... | %1 | 2").arg(text),
-                QStringLiteral("log %1; %2").arg(text, logDetail),
+                QStringLiteral("log %1").arg(text),
                 QStringLiteral("status Idling... | Idling for 3 second(s) | 0"),
                 QStringLiteral("log Idling for 3 second(s)"),
                 QStringLiteral("status Idling... | Idling for 3 second(s), 3 second(s) left | 0"),
@@ -258,6 +258,8 @@ TEST_F(ReceiverTest, EncodedSubjectsDecodedByCharset)
         {"=?windows-1251?B?z/Do4uXy?= =?windows-1251?B?z/Do4uXy?=", QString::fromUtf8("ПриветПривет")},
         {"=?GBK?B?1tDOxA==?=", QString::fromUtf8("中文")},
         {"=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=", QString::fromUtf8("日本語")},
+        {"Re: =?ISO-8859-1?Q?Caf=E9?=\r\n =?ISO-8859-1?Q?_noir?=", QString::fromUtf8("Re: Café noir")},
+        {"=?ISO-8859-1?Q?***SPAM***_-_Offer?=", QStringLiteral(" Offer")},
     };
     for (const auto& [encoded, decoded] : subjects)
         Deliver(pop3test::SimpleMessage(address, encoded, "body"));
@@ -292,14 +294,12 @@ TEST_F(ReceiverTest, MissingInboxFolderKeepsMessageAndEndsPass)
     options.SetInboxDir(folders.path() + "/NoSuchFolder/");
     RunPass();
 
-    const QString detail = ctx->Logs.filter(QStringLiteral("Failed to receive mail; ")).value(0).mid(24);
     QStringList expected = ConnectLines();
     expected << QStringLiteral("status Receiving... | Analyzing mail to see if it is new, 1 of 2 | 0")
              << QStringLiteral("log Analyzing mail to see if it is new, 1 of 2")
              << QStringLiteral("status Receiving... | Receiving mail, mail No.: 2 | 0")
-             << QStringLiteral("log Receiving mail, mail No.: 2") << FailureLines(QStringLiteral("Failed to receive mail"), detail);
+             << QStringLiteral("log Receiving mail, mail No.: 2") << FailureLines(QStringLiteral("Failed to receive mail"));
     EXPECT_EQ(ctx->Reports(), expected);
-    EXPECT_TRUE(detail.contains(QStringLiteral("NoSuchFolder"))) << detail.toStdString();
     EXPECT_EQ(ctx->Failed, 1);
     EXPECT_EQ(ctx->Succeeded, 0);
     EXPECT_EQ(OnServer(), 2);
@@ -311,10 +311,17 @@ TEST_F(ReceiverTest, FailureAfterSuccessKeepsOnlyTheFailedMessage)
     Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
     Deliver(pop3test::SimpleMessage(address, "no file", "body"));
     options.SetAttFilesDir(folders.path() + "/NoSuchFolder/");
-    RunPass();
+    ctx = std::make_unique<TRecordingContext>(options);
+    int onServerWhenIdling = -1;
+    ctx->OnEvent = [this, &onServerWhenIdling](const QString& event) {
+        if (event.startsWith(QLatin1String("log Idling for")))
+            onServerWhenIdling = OnServer();
+    };
+    receiver.ReceiveMails(*ctx);
+    EXPECT_EQ(onServerWhenIdling, 1) << "QUIT has carried out the deletion before the idle wait";
     EXPECT_EQ(ctx->Succeeded, 1);
     EXPECT_EQ(ctx->Failed, 1);
-    EXPECT_TRUE(ctx->Logs.filter(QStringLiteral("Failed to receive mail; ")).size() == 1) << ctx->Logs.join('\n').toStdString();
+    EXPECT_EQ(ctx->Logs.count(QStringLiteral("Failed to receive mail")), 1) << ctx->Logs.join('\n').toStdString();
     EXPECT_EQ(ctx->Logs.last(), QStringLiteral("Cancel connect to POP3 server"));
     EXPECT_TRUE(receiver.LastAttachmentName().isEmpty());
     EXPECT_EQ(OnServer(), 1) << "the deletion of the message taken was carried out";
@@ -328,7 +335,7 @@ TEST_F(ReceiverTest, EmptyFolderSettingsReportedMessageStays)
     Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
     options.SetAttFilesDir(QString());
     RunPass();
-    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail; The attachment folder is not set")));
+    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail")));
     EXPECT_EQ(ctx->Failed, 1);
     EXPECT_EQ(OnServer(), 1);
     EXPECT_TRUE(InboxFiles().isEmpty());
@@ -336,7 +343,8 @@ TEST_F(ReceiverTest, EmptyFolderSettingsReportedMessageStays)
     options.SetAttFilesDir(attachments);
     options.SetInboxDir(QString());
     RunPass();
-    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail; The inbox folder is not set")));
+    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail")));
+    EXPECT_EQ(ctx->Failed, 1);
     EXPECT_EQ(OnServer(), 1);
     EXPECT_TRUE(QDir(attachments).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -349,7 +357,7 @@ TEST_F(ReceiverTest, RefusedLoginReportedAsConnectFailure)
                          QStringLiteral("log Connect to server: 127.0.0.1"),
                          QStringLiteral("status Connecting... | Failed to connect to server: 127.0.0.1 | 2"),
                          QStringLiteral("log Failed to connect to server: 127.0.0.1; [AUTH] Authentication failed.")};
-    expected << FailureLines(QString(), QString()).mid(2);
+    expected << FailureLines(QString()).mid(2);
     EXPECT_EQ(ctx->Reports(), expected);
     EXPECT_EQ(ctx->Succeeded + ctx->Failed, 0);
 }

@@ -30,7 +30,7 @@ TEST(MessageParserTest, HeadersDecodedAndAddressesRendered)
                               "body\n"));
     EXPECT_EQ(parser.FromAddress(), QStringLiteral("joerg@example.org"));
     EXPECT_EQ(parser.ToText(), QString::fromUtf8("Jöhn <john@example.org>, bare@example.org"));
-    EXPECT_EQ(parser.CcText(), QStringLiteral("one@example.org, Two, Second <two@example.org>"));
+    EXPECT_EQ(parser.CcText(), QStringLiteral("one@example.org, \"Two, Second\" <two@example.org>"));
     EXPECT_EQ(parser.Subject(), QString::fromUtf8("Café noir"));
 }
 
@@ -41,6 +41,18 @@ TEST(MessageParserTest, MissingHeadersGiveEmptyTexts)
     EXPECT_EQ(parser.FromAddress(), QString());
     EXPECT_EQ(parser.ToText(), QString());
     EXPECT_EQ(parser.Subject(), QString());
+    EXPECT_EQ(parser.RawSubject(), QString());
+}
+
+TEST(MessageParserTest, RawSubjectAsWrittenWithFoldedLinesJoined)
+{
+    TMessageParser parser;
+    parser.LoadFromBytes(Crlf("Subject: =?ISO-8859-1?Q?Caf=E9?=\n"
+                              "\t=?UTF-8?Q?_noir?=\n"
+                              "   \xC3\xA9t\xC3\xA9 \n"
+                              "\n"
+                              "body\n"));
+    EXPECT_EQ(parser.RawSubject(), QString::fromUtf8("=?ISO-8859-1?Q?Caf=E9?= =?UTF-8?Q?_noir?= été"));
 }
 
 struct TBodyCase {
@@ -74,10 +86,22 @@ const TBodyCase kBodyCases[] = {
      "--b\nContent-Type: text/html\nContent-Disposition: attachment; filename=page.html\n\n<p>page</p>\n"
      "--b--\n",
      "see attachment"},
+    {"blank HTML alternative gives way to the plain text",
+     "Content-Type: multipart/alternative; boundary=b\n\n"
+     "--b\nContent-Type: text/plain\n\nthe words\n"
+     "--b\nContent-Type: text/html\n\n \n"
+     "--b--\n",
+     "the words"},
     {"text without charset that is not UTF-8 reads as Latin-1",
      "Content-Type: text/plain\nContent-Transfer-Encoding: 8bit\n\ncaf\xe9",
      "café"},
 };
+
+// The case's name in the test's name.
+void PrintTo(const TBodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MessageBodyTest : public ::testing::TestWithParam<TBodyCase> {};
 

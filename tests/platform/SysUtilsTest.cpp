@@ -45,3 +45,18 @@ TEST(EInOutError, NamesTheSystemErrorAndThePath)
     EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": /no/such"))) << e.Message().toStdString();
     EXPECT_EQ(QString::fromStdString(e.what()), e.Message());
 }
+
+TEST(ExceptionMessage, GivesTheTextAUserSeesOfAnyException)
+{
+    auto messageOf = [](auto thrower) {
+        try {
+            thrower();
+        } catch (...) {
+            return ExceptionMessage(std::current_exception());
+        }
+        return QStringLiteral("nothing thrown");
+    };
+    EXPECT_EQ(messageOf([] { throw EInOutError(QStringLiteral("Permission denied: /x/Ä/"), EACCES); }), QStringLiteral("Permission denied: /x/Ä/"));
+    EXPECT_EQ(messageOf([] { throw std::runtime_error("bad_alloc in parser"); }), QStringLiteral("bad_alloc in parser"));
+    EXPECT_EQ(messageOf([] { throw 42; }), QStringLiteral("Unknown error"));
+}

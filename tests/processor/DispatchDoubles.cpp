@@ -1,4 +1,6 @@
 #include "DispatchDoubles.h"
+#include "TestSupport.h"
+#include "core/uAppContext.h"
 #include <chrono>
 
 namespace dispatchtest {
@@ -165,6 +167,30 @@ bool TGate::Waiting()
 {
     std::lock_guard lock(FMutex);
     return FWaiting;
+}
+
+TDamagedPasswordSettings::TDamagedPasswordSettings()
+    : FPrevious(TPelvorOpt::SettingsFolder())
+{
+    const QByteArray post = (FFolder.path() + QStringLiteral("/PostOfc/")).toUtf8();
+    testsupport::writeFile(FFolder.path() + QStringLiteral("/Pelvor.ini"),
+                           "[DispatchMode]\r\nDispatchMode=3\r\n[Connection]\r\nIdleSecs=30\r\n"
+                           "[Inbox]\r\nInboxDir=" + post + "Inbox/\r\nPassword=98..97.\r\n"
+                           "[Outbox]\r\nOutBoxDir=" + post + "Outbox/\r\n[SentFiles]\r\nSentFilesDir=" + post + "SentFiles/\r\n"
+                           "[OperationLog]\r\nLogFilePath=" + FFolder.path().toUtf8() + "/Logs/\r\n");
+    TPelvorOpt::SetSettingsFolder(FFolder.path() + QLatin1Char('/'));
+}
+
+TDamagedPasswordSettings::~TDamagedPasswordSettings()
+{
+    TPelvorOpt::SetSettingsFolder(FPrevious);
+}
+
+QString TDamagedPasswordSettings::Warning() const
+{
+    TPelvorOpt option;
+    option.ReadSettings();
+    return option.Warnings().value(0);
 }
 
 } // namespace dispatchtest

@@ -3,6 +3,7 @@
 #pragma once
 #include "processor/uDispatchContext.h"
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <condition_variable>
 #include <functional>
@@ -103,6 +104,22 @@ public:
 
 private:
     std::function<void(IDispatchContext&)> FFunc;
+};
+
+// A settings file of its own for the time of a test, in a temporary folder with the post-office
+// folders in it, whose stored password cannot be read; the settings folder is restored afterwards.
+class TDamagedPasswordSettings {
+public:
+    TDamagedPasswordSettings();
+    ~TDamagedPasswordSettings();
+    TDamagedPasswordSettings(const TDamagedPasswordSettings&) = delete;
+    TDamagedPasswordSettings& operator=(const TDamagedPasswordSettings&) = delete;
+    // The one warning that reading this file gives.
+    QString Warning() const;
+
+private:
+    QTemporaryDir FFolder;
+    QString FPrevious;
 };
 
 } // namespace dispatchtest

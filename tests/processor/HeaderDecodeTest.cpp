@@ -43,6 +43,12 @@ const TDecodeCase kDecodeCases[] = {
     {"RFC 2231 language suffix ignored", "=?UTF-8*en?Q?Caf=C3=A9?=", "Café"},
 };
 
+// The case's name in the test's name.
+void PrintTo(const TDecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DecodeHeaderTest : public ::testing::TestWithParam<TDecodeCase> {};
 
 TEST_P(DecodeHeaderTest, Decodes)

@@ -216,6 +216,25 @@ TEST_F(MainWindowTest, TheMemoShowsEachLogEntryAsTwoLinesAndKeepsAtMost300)
     EXPECT_EQ(MemoLines().at(200), QStringLiteral("10:00:00, entry 151"));
 }
 
+TEST_F(MainWindowTest, WhenShownComesAfterEveryEarlierReportIsShown)
+{
+    Make();
+    auto* memo = Find<QPlainTextEdit>("memLogContent");
+    form->ShowStatus(QStringLiteral("Outbox Checking..."), QStringLiteral("No Eamil to send"), 0);
+    form->AddLog(QStringLiteral("10:00:00, No Eamil to send\r\n"));
+    std::atomic<bool> shown{false};
+    QString memoWhenShown, statusWhenShown;
+    form->WhenShown([&] {
+        memoWhenShown = memo->toPlainText();
+        statusWhenShown = Text("lblStatDesc");
+        shown = true;
+    });
+    EXPECT_FALSE(shown) << "not before the window has run its queue";
+    ASSERT_TRUE(waitUntil([&] { return shown.load(); }));
+    EXPECT_EQ(memoWhenShown, QStringLiteral("10:00:00, No Eamil to send\n"));
+    EXPECT_EQ(statusWhenShown, QStringLiteral("No Eamil to send"));
+}
+
 TEST_F(MainWindowTest, CountersAndTheTimeOfLastSuccess)
 {
     Make();
@@ -428,6 +447,26 @@ TEST(PelvorParts, SettingsOpensTheSettingsFormModallyThenReadsTheFileAgain)
         EXPECT_TRUE(QFileInfo::exists(folder.path() + QStringLiteral("/Logs"))) << "the log folder of the settings";
     }
     TPelvorOpt::SetSettingsFolder(previous);
+}
+
+TEST(PelvorParts, ADroppedPasswordIsInTheLogAndItsMemoFromTheStart)
+{
+    TDamagedPasswordSettings settings;
+    const QString warning = settings.Warning();
+    ASSERT_FALSE(warning.isEmpty());
+    QStringList written;
+    TMainWindowParts parts;
+    parts.Clock = std::make_unique<TManualClock>();
+    parts.ReadSettings = [](TPelvorOpt& o) { o.ReadSettings(); };
+    parts.MakeLogWriter = [&](const TPelvorOpt&) -> TDispatcher::TLogWriter {
+        return [&](const QString& line) { written << line; };
+    };
+    TfrmMain form(std::move(parts));
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral(", ") + warning + QStringLiteral("\r\n"))) << written[0].toStdString();
+    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("memLogContent"));
+    ASSERT_TRUE(waitUntil([&] { return !memo->toPlainText().isEmpty(); }));
+    EXPECT_EQ(memo->toPlainText(), written[0].chopped(2) + QLatin1Char('\n'));
 }
 
 TEST(PelvorStartUp, TheMissingSettingsFileBoxNamesTheFullPath)

@@ -1,11 +1,14 @@
 #include "TestSupport.h"
+#include "core/uAppContext.h"
 #include "processor/uLogger.h"
+#include "processor/uPelvorParts.h"
 #include "uSysUtils.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +136,21 @@ TEST_F(LoggerTest, CountLimitDeletesTheOldestLogFilesOfAnyPrefix)
     EXPECT_EQ(LogFiles(), QStringList({ "Other_d.log", "Pelvor_20240305.Log", "Pelvor_e.Log", "notes.txt" }));
 }
 
+TEST_F(LoggerTest, ADayFileMadeAgainCountsOnce)
+{
+    MakeOldFile("old.Log", QDateTime::currentDateTime().addDays(-5));
+    MakeOldFile("20240305.Log", QDateTime::currentDateTime().addDays(-1));
+    auto logger = MakeLogger();
+    logger->SetLogByDate(true);
+    logger->SetBatchUpdate(false);
+    logger->SetMaxCount(2);
+    logger->LogMsg("", "a", ilRoot);
+    // Removed while the program runs, the day's file is made again at the next entry.
+    ASSERT_TRUE(QFile::remove(path("20240305.Log")));
+    logger->LogMsg("", "b", ilRoot);
+    EXPECT_EQ(LogFiles(), QStringList({ "20240305.Log", "old.Log" }));
+}
+
 TEST_F(LoggerTest, FileKeysSortByTimeAsNumbers)
 {
     // 1999 has fewer digits in milliseconds than 2024; compared as text it would look newer.
@@ -233,8 +251,9 @@ TEST_F(LoggerTest, SizeLimitStartsANewChainedFile)
     logger->SetChained(true);
     logger->SetBatchUpdate(false);
     const QString line(100, QLatin1Char('x'));
-    while (QFileInfo(path("R_05Mar2024143015.Log")).size() < 1024)
+    for (int i = 0; i < 20 && QFileInfo(path("R_05Mar2024143015.Log")).size() < 1024; ++i)
         logger->LogMsg("", line, ilRoot);
+    ASSERT_GE(QFileInfo(path("R_05Mar2024143015.Log")).size(), 1024);
     EXPECT_EQ(LogFiles(), QStringList { "R_05Mar2024143015.Log" });
     FNow = FNow.addSecs(1);
     logger->LogMsg("", "new file", ilRoot);
@@ -367,7 +386,8 @@ TEST_F(LoggerTest, MessageTypesCountsAndTheirErrors)
     logger->LogMsg("n", "x", ilRoot);
     logger->AddDefMsgTypes();
     EXPECT_EQ(logger->GrandTotal(), 0);
-    EXPECT_NE(ErrorOf([&] { logger->LogMsg("N", "x", ilRoot); }), "(nothing raised)");
+    EXPECT_EQ(ErrorOf([&] { logger->LogMsg("N", "x", ilRoot); }),
+              "TLogger.TypedMsg Error:\r\nMessage Type abbreviation not found: N");
     logger->ClearMsgTypes();
     logger->SetTimed(false);
     logger->LogMsgCounts(); // no types: an empty report line
@@ -397,6 +417,43 @@ TEST_F(LoggerTest, AnUnwritableFolderIsReportedAndTheLoggerRecovers)
             EXPECT_TRUE(readFile(good + "/" + files.first()).endsWith(Frame + "\r\nkept\r\n"));
         }
     }
+}
+
+TEST_F(LoggerTest, AFailedBatchCloseOnAFolderChangeLeavesNoOldNamesForTheNewFolder)
+{
+    // The day's file of the first folder takes no bytes: its batch cannot be written out.
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("a"));
+    ASSERT_TRUE(QFile::link("/dev/full", path("a/20240305.Log")));
+    MakeOldFile("a/x.Log", QDateTime::currentDateTime().addDays(-10));
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("b"));
+    MakeOldFile("b/x.Log", QDateTime::currentDateTime().addSecs(-60));
+    MakeOldFile("b/y.Log", QDateTime::currentDateTime().addDays(-5));
+
+    auto logger = MakeLogger();
+    logger->SetLogByDate(true);
+    logger->SetMaxCount(2);
+    logger->SetFilePath(path("a"));
+    logger->LogMsg("", "lost", ilRoot);
+    EXPECT_THROW(logger->SetFilePath(path("b")), EInOutError);
+    EXPECT_EQ(logger->FilePath(), path("b/"));
+
+    // The new folder is counted on its own: its oldest file goes, its newest stays.
+    logger->LogMsg("", "kept", ilRoot);
+    logger->SubmitBatch();
+    EXPECT_EQ(QDir(path("b")).entryList(QDir::Files, QDir::Name), QStringList({ "20240305.Log", "x.Log" }));
+}
+
+TEST_F(LoggerTest, ATitleThatCannotBeMadeLeavesNoUntitledDayFile)
+{
+    auto logger = MakeLogger();
+    logger->SetLogByDate(true);
+    logger->SetBatchUpdate(false);
+    logger->SetComputerNameSource([]() -> QString { throw Exception("no name"); });
+    EXPECT_THROW(logger->LogMsg("", "lost", ilRoot), Exception);
+    EXPECT_TRUE(LogFiles().isEmpty());
+    logger->SetComputerNameSource([] { return QStringLiteral("host1"); });
+    logger->LogMsg("", "kept", ilRoot);
+    EXPECT_EQ(readFile(path("20240305.Log")), Title("Tue, 05Mar2024, 02:30:15 PM", "host1", "", "") + "kept\r\n");
 }
 
 TEST_F(LoggerTest, ARemovedLogFolderIsMadeAgain)
@@ -432,4 +489,41 @@ TEST_F(LoggerTest, OwnerFreesTheLogger)
         ASSERT_FALSE(logger.isNull());
     }
     EXPECT_TRUE(logger.isNull());
+}
+
+TEST(PelvorOperationLog, TheDaysFileOpensWithTheTitleBlockAndKeepsTheFileCount)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Logs/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 1; i <= 3; ++i) {
+        writeFile(folder + QStringLiteral("Pelvor_2020010%1.Log").arg(i), "old\r\n");
+        QFile f(folder + QStringLiteral("Pelvor_2020010%1.Log").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(i - 10), QFileDevice::FileModificationTime));
+    }
+    TPelvorOpt option;
+    option.SetLogFilePath(folder);
+    option.SetLogFileMaxCount(2);
+
+    const QString dayBefore = QDate::currentDate().toString("yyyyMMdd");
+    PelvorParts({}).MakeLogWriter(option)("12:00:00, Start\r\n");
+    const QString dayAfter = QDate::currentDate().toString("yyyyMMdd");
+
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_EQ(files.first(), "Pelvor_20200103.Log");
+    EXPECT_TRUE(files.last() == "Pelvor_" + dayBefore + ".Log" || files.last() == "Pelvor_" + dayAfter + ".Log");
+    const QStringList lines = QString::fromLatin1(readFile(folder + files.last())).split("\r\n");
+    ASSERT_EQ(lines.size(), 10) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], QString(43, '='));
+    EXPECT_EQ(lines[1], "Log Creation Info:");
+    EXPECT_TRUE(QRegularExpression("^    Date Time:\t\\S+, \\d\\d\\S+\\d{4}, \\d\\d:\\d\\d:\\d\\d (AM|PM)$").match(lines[2]).hasMatch())
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("    Computer:\t"));
+    EXPECT_EQ(lines[4], "    User:\tUnKnow");
+    EXPECT_EQ(lines[5], "    Program:\t" + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(lines[6], QString(43, '='));
+    // The processor's line ends with its own line break, so an empty line follows each entry.
+    EXPECT_EQ(lines.mid(7), QStringList({ "12:00:00, Start", "", "" }));
 }

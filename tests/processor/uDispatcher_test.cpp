@@ -461,6 +461,23 @@ TEST_F(DispatcherTest, AnErrorEscapingAConnectionEndsTheCycleButNotTheRunningSta
     engine->Pause();
 }
 
+TEST_F(DispatcherTest, AnErrorWhilePauseIsNotOfferedStillLeavesPauseToChoose)
+{
+    Configure(1, 30);
+    engine->SetReceiver(std::make_unique<TFuncReceiver>([](IDispatchContext& ctx) {
+        ctx.SetCanPause(false);  // messages being taken
+        throw Exception(QStringLiteral("Connection Closed Gracefully."));
+    }));
+    engine->Start();
+    ASSERT_TRUE(waitUntil([&] { return report.Count("error|Connection Closed Gracefully.") == 1; }));
+    ASSERT_TRUE(CycleEnded());
+    EXPECT_TRUE(engine->CanPause());
+    const QStringList events = report.Events();
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"canpause|0", "canpause|1", "error|Connection Closed Gracefully."}));
+    engine->Pause();
+    EXPECT_TRUE(engine->IsPaused());
+}
+
 TEST_F(DispatcherTest, StopWhileIdlingPausesThenClosesAfterTheCycleReturned)
 {
     Configure(3, 30);
@@ -473,3 +490,147 @@ TEST_F(DispatcherTest, StopWhileIdlingPausesThenClosesAfterTheCycleReturned)
 }
 
 } // namespace
+
+// A stored password that cannot be read is dropped by the settings; every reading of the engine
+// says so in the log, also while paused, and a reading that fails afterwards still says it.
+TEST(DispatcherSettingsWarnings, EachReadingLogsWhatTheSettingsCouldNotTake)
+{
+    TDamagedPasswordSettings settings;
+    const QString warning = settings.Warning();
+    ASSERT_TRUE(warning.contains(QLatin1String("password"))) << warning.toStdString();
+    TManualClock clock;
+    TRecordingReport report;
+    std::atomic<bool> failAfterReading{false};
+    TDispatcher engine(report, clock, [&](TPelvorOpt& o) {
+        o.ReadSettings();
+        if (failAfterReading)
+            throw EInOutError(QStringLiteral("Permission denied: /x/Logs/"), 13);
+    });
+
+    engine.LoadSettings();
+    EXPECT_EQ(report.Logs(), QStringList()) << "not before the log is ready";
+    EXPECT_TRUE(engine.Options().Password().isEmpty());
+    engine.LogSettingsWarnings();
+    EXPECT_EQ(report.Logs(), QStringList{warning});
+
+    engine.Refresh();            // 1229 while paused
+    engine.ReadSettingsAgain();  // after the settings form
+    EXPECT_EQ(report.Logs(), (QStringList{warning, warning, warning}));
+
+    failAfterReading = true;
+    engine.Refresh();
+    EXPECT_EQ(report.Events().mid(report.Events().size() - 2),
+              (QStringList{"log|" + warning, "error|Permission denied: /x/Logs/"}));
+}
+
+// The steps after a failed connection, as the sender and the receiver call them: the idle wait,
+// then the client's disconnect, then the cancel report.
+TEST_F(DispatcherTest, IdleAndCancelWaitsThenClosesThenReports)
+{
+    struct Case {
+        bool pop3;
+        bool withClose;
+        QString text;
+    };
+    const Case cases[] = {
+        {false, true, "Cancel connect to SMTP server"},
+        {true, true, "Cancel connect to POP3 server"},
+        {true, false, "Cancel connect to POP3 server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.withClose ? " with close" : ""));
+        TManualClock caseClock;
+        TRecordingReport caseReport;
+        TDispatcher e(caseReport, caseClock, [&](TPelvorOpt& o) {
+            o.SetDispatchMode(c.pop3 ? 1 : 0);
+            o.SetIdleSecs(1);
+        });
+        auto failedConnection = [&c](IDispatchContext& ctx) {
+            const std::function<void()> close = [&ctx] { ctx.AddLog("disconnected"); };
+            if (c.pop3)
+                ctx.IdleAndCancelPOP3(c.withClose ? close : std::function<void()>());
+            else
+                ctx.IdleAndCancelSMTP(close);
+        };
+        e.SetSender(std::make_unique<TFuncSender>(failedConnection));
+        e.SetReceiver(std::make_unique<TFuncReceiver>(failedConnection));
+        e.LoadSettings();
+        e.Start();
+        ASSERT_TRUE(caseClock.AwaitBlockedWait(1));
+        EXPECT_EQ(caseReport.Logs(), (QStringList{"Start", "Idling for 1 second(s)"})) << "nothing closed during the wait";
+        caseClock.Advance(1000);
+        ASSERT_TRUE(caseClock.AwaitBlockedWait(2));  // the cycle's own idle wait
+        QStringList expected{"Start", "Idling for 1 second(s)"};
+        if (c.withClose)
+            expected << "disconnected";
+        expected << c.text << "Idling for 1 second(s)";
+        EXPECT_EQ(caseReport.Logs(), expected);
+        EXPECT_TRUE(caseReport.Events().contains("status|Cancelling...|" + c.text + "|0"));
+        e.Pause();
+    }
+}
+
+// A report whose window shows things only when the test says so.
+class TSlowWindowReport : public TRecordingReport {
+public:
+    void WhenShown(std::function<void()> done) override
+    {
+        std::lock_guard lock(FMutex);
+        FPending.push_back(std::move(done));
+    }
+    int Pending()
+    {
+        std::lock_guard lock(FMutex);
+        return int(FPending.size());
+    }
+    void ShowAll()
+    {
+        std::vector<std::function<void()>> pending;
+        {
+            std::lock_guard lock(FMutex);
+            pending.swap(FPending);
+        }
+        for (auto& done : pending)
+            done();
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::function<void()>> FPending;
+};
+
+// Without idle time a pass that finds nothing to do comes back at once; the next one begins only
+// when the window has shown the last one, and Pause or the engine's end do not wait for that.
+TEST(DispatcherWithoutIdleTime, APassBeginsOnlyOnceTheWindowHasShownTheLastOne)
+{
+    TManualClock clock;
+    TSlowWindowReport report;
+    std::atomic<int> passes{0};
+    auto engine = std::make_unique<TDispatcher>(report, clock, [](TPelvorOpt& o) {
+        o.SetDispatchMode(0);
+        o.SetIdleSecs(0);
+    });
+    engine->SetSender(std::make_unique<TFuncSender>([&](IDispatchContext& ctx) {
+        ++passes;
+        ctx.ShowStatus("Outbox Checking...", "No Eamil to send", skNormal);
+        ctx.AddLog("No Eamil to send");
+    }));
+    engine->LoadSettings();
+    engine->Start();
+    ASSERT_TRUE(waitUntil([&] { return report.Pending() == 1; }));
+    EXPECT_EQ(passes, 1);
+    report.ShowAll();
+    ASSERT_TRUE(waitUntil([&] { return report.Pending() == 1; }));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(clock.WaitCount(), 0) << "no time is waited";
+
+    engine->Pause();
+    ASSERT_TRUE(waitUntil([&] { return !engine->CycleActive(); })) << "Pause ends the wait for the window";
+    EXPECT_EQ(passes, 2);
+
+    engine->Start();
+    ASSERT_TRUE(waitUntil([&] { return report.Pending() == 2; }));
+    engine.reset();  // ends while the cycle waits for the window
+    report.ShowAll();  // a late acknowledgement reaches no engine
+    EXPECT_EQ(passes, 3);
+}
