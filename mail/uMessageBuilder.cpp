@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSysInfo>
+#include <fcntl.h>
 #include <gmime/gmime.h>
 
 const char* const HtmlViewerRequiredText = "An HTML viewer is required to see this message";
@@ -96,7 +97,9 @@ TGObjectPtr<GMimeObject> MakeFilePart(const QString& path)
 {
     const QFileInfo info(path);
     GError* error = nullptr;
-    TGObjectPtr<GMimeStream> file(g_mime_stream_file_open(QFile::encodeName(path).constData(), "rb", &error));
+    // A descriptor stream, not a stdio one: GMime's stdio stream takes a read error for "no data
+    // yet" and would read on for ever; this one fails the write of the message instead.
+    TGObjectPtr<GMimeStream> file(g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC, 0, &error));
     if (!file) {
         const QString detail = error ? QString::fromUtf8(error->message) : QString();
         g_clear_error(&error);

@@ -36,21 +36,17 @@ public:
         }
         return true;
     }
-    // Writer side: the message is complete, or failed with error.
-    void Finish(const QString& error = QString())
-    {
-        std::lock_guard lock(FMutex);
-        FFinished = true;
-        FError = error;
-        FChanged.notify_all();
-    }
+    // Writer side: the message is complete.
+    void Finish() { End(false, QString()); }
+    // Writer side: the message could not be written; the transfer is to fail, not to end early.
+    void Fail(const QString& error) { End(true, error); }
     // Reader side: up to max bytes; 0 at the end of the message; -1 when the writer failed.
     qsizetype Pull(char* out, qsizetype max)
     {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return !FBuffer.isEmpty() || FFinished; });
         if (FBuffer.isEmpty())
-            return FError.isEmpty() ? 0 : -1;
+            return FFailed ? -1 : 0;
         const qsizetype take = std::min(max, FBuffer.size());
         memcpy(out, FBuffer.constData(), size_t(take));
         FBuffer.remove(0, take);
@@ -64,18 +60,30 @@ public:
         FClosed = true;
         FChanged.notify_all();
     }
-    QString Error()
+    // True when the writer failed; error is its reason, which may be empty.
+    bool Failed(QString& error)
     {
         std::lock_guard lock(FMutex);
-        return FError;
+        error = FError;
+        return FFailed;
     }
 
 private:
+    void End(bool failed, const QString& error)
+    {
+        std::lock_guard lock(FMutex);
+        FFinished = true;
+        FFailed = failed;
+        FError = error;
+        FChanged.notify_all();
+    }
+
     static constexpr qsizetype WindowSize = 256 * 1024;
     std::mutex FMutex;
     std::condition_variable FChanged;
     QByteArray FBuffer;
     bool FFinished = false;
+    bool FFailed = false;
     bool FClosed = false;
     QString FError;
 };
@@ -288,7 +296,12 @@ void TSmtpClient::Send(const TMimeMessage& message)
             message.WriteTo([&pipe](const char* data, qsizetype size) { return pipe.Push(data, size); });
             pipe.Finish();
         } catch (const Exception& e) {
-            pipe.Finish(e.Message());
+            pipe.Fail(e.Message());
+        } catch (const std::exception& e) {
+            // Nothing may leave the thread (that would end the program): the send fails instead.
+            pipe.Fail(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            pipe.Fail(QString());
         }
     });
     const CURLcode code = FImpl->Perform();
@@ -301,9 +314,9 @@ void TSmtpClient::Send(const TMimeMessage& message)
     curl_slist_free_all(recipients);
     if (code == CURLE_OK)
         return;
-    const QString writeError = pipe.Error();
-    if (!writeError.isEmpty())
-        throw EMessageBuildError(writeError);
+    QString writeError;
+    if (pipe.Failed(writeError))
+        throw EMessageBuildError(writeError.isEmpty() ? QStringLiteral("The message could not be written") : writeError);
     // A kept connection that failed before the server answered anything (or only said it closes):
     // the server had let it go, and none of this mail reached it.
     long newConnections = -1;

@@ -90,6 +90,14 @@ TMoveOutcome MoveMailFile(const QString& source, const QString& targetFolder, co
         outcome.Error = QStringLiteral("The folder %1 does not exist").arg(targetFolder);
         return outcome;
     }
+    // A folder that is the file's own one (by whatever spelling) would only rename it where it
+    // lies, where whoever watches that folder takes it up again as a new file.
+    const QString sourceFolder = QFileInfo(source).canonicalPath();
+    if (!sourceFolder.isEmpty() && sourceFolder == QFileInfo(targetFolder).canonicalFilePath()) {
+        outcome.Target = targetFolder + name;
+        outcome.Error = QStringLiteral("The folder %1 is the folder the file is in").arg(targetFolder);
+        return outcome;
+    }
     // A rename on one file system: the file is in exactly one of the two folders at any time.
     for (int attempt = 0; attempt < 100; ++attempt) {
         outcome.Target = targetFolder + NextFreeFileName(targetFolder, name);

@@ -23,5 +23,5 @@ struct TMoveOutcome {
 // Moves the file source into the folder targetFolder (ending with "/") under name, or under the
 // next free name when that is taken. A rename when both lie on one file system; otherwise a copy
 // written under a temporary name in the target folder and renamed into place once complete, then
-// the original deleted.
+// the original deleted. A target folder that is the source's own folder moves nothing.
 TMoveOutcome MoveMailFile(const QString& source, const QString& targetFolder, const QString& name);

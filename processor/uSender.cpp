@@ -387,13 +387,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
             MailSMTP->Send(*message);
         }
     } catch (const Exception& e) {
-        document.SetStatus(TStatus::Error);
-        ctx.CountFailed();
-        ctx.ShowStatus(sending, failed, skFailure);
-        ctx.AddLog(failedText + QStringLiteral(" - ") + e.Message());
-        ctx.IdleAndCancelSMTP();
-        MailSMTP->Disconnect();
-        return TSendResult::Failed;
+        return ReportFailure(ctx, document, failedText, e.Message());
     }
     const QString text = QStringLiteral("%1 has been sent successfully to %2").arg(s, mail.To.join(QLatin1Char(';')));
     ctx.ShowStatus(sending, text, skSuccess);
@@ -404,14 +398,17 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     return TSendResult::Sent;
 }
 
-// A mail that cannot be sent for a reason of its own: counted and reported like a failed send;
-// the connection is not to blame and stays as it is.
+// A failed send, also one that failed for a reason of the mail itself (no recipients, a bad
+// attachment): counted and reported, then the idle wait and the end of the connection, so that
+// every failed mail ends its pass alike.
 TOutboxSender::TSendResult TOutboxSender::ReportFailure(IDispatchContext& ctx, TEMXmlParser& document, const QString& text, const QString& reason)
 {
     document.SetStatus(TStatus::Error);
     ctx.CountFailed();
     ctx.ShowStatus(QStringLiteral("Sending..."), QStringLiteral("Failed to send mail:"), skFailure);
     ctx.AddLog(text + QStringLiteral(" - ") + reason);
+    ctx.IdleAndCancelSMTP();
+    MailSMTP->Disconnect();
     return TSendResult::Failed;
 }
 

@@ -72,6 +72,15 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
         EXPECT_TRUE(FilesIn(Outbox).isEmpty());
         EXPECT_EQ(CountLogs(QStringLiteral("[File Name: poison.xml] to ")), 1);
         EXPECT_EQ(CountLogs(c.reason), 1) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+        // Like any failed send: red status, the line, then the idle wait and the cancel report.
+        EXPECT_TRUE(Ctx.Events.contains(QStringLiteral("status Sending... | Failed to send mail: | 2")));
+        const QStringList logs = Ctx.Logs;
+        const auto line = std::find_if(logs.begin(), logs.end(), [](const QString& l) {
+            return l.startsWith(QLatin1String("Failed to send mail:")) && l.contains(QLatin1String("[File Name: poison.xml] to "));
+        });
+        ASSERT_NE(line, logs.end());
+        ASSERT_NE(line + 1, logs.end());
+        EXPECT_EQ(*(line + 1), QStringLiteral("Cancel connect to SMTP server"));
     }
     EXPECT_EQ(Arrived(Recipient).size(), 5);
     EXPECT_TRUE(Arrived(QStringLiteral("x@tarnwick.test")).isEmpty());
@@ -192,4 +201,49 @@ TEST_F(SenderFixture, FailedReconnectLeavesTheMailInTheOutbox)
         return l.startsWith(QLatin1String("Failed to send mail:")) && l.contains(left) && !l.contains(QLatin1String(" - "));
     })) << logs.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Arrived(Recipient).size(), 1);
+}
+
+TEST_F(SenderFixture, DecodedAttachmentsLeaveNothingInTheTemporaryFolder)
+{
+    // The sender's own temporary folder for this test only.
+    const QString temp = Root.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QString payload = QStringLiteral("cGF5bG9hZA==");  // "payload"
+
+    TMailSpec sent = SimpleMail(QStringLiteral("Decoded"));
+    sent.Attachments = { { QStringLiteral("a.txt"), payload.toLatin1() } };
+    WriteMail(QStringLiteral("sent.xml"), sent);
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+
+    // The first attachment is written, the second cannot be decoded: the mail fails, and the
+    // written one goes too.
+    TMailSpec failing = SimpleMail(QStringLiteral("Half decoded"));
+    failing.Attachments = { { QStringLiteral("a.txt"), payload.toLatin1() }, { QStringLiteral("b.bin"), "@@not base64@@" } };
+    WriteMail(QStringLiteral("failing.xml"), failing);
+    Pass();
+    EXPECT_EQ(Ctx.Failed, 1);
+    EXPECT_EQ(FilesIn(InboxError), QStringList{ "failing.xml" });
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
+}
+
+TEST_F(SenderFixture, TargetFolderThatIsTheOutboxItselfNeverMakesAMailGoAgain)
+{
+    // A setting that points the sent-files folder (by another spelling) at the outbox: moving a
+    // sent file "there" would only rename it inside the outbox, and the next pass would send it again.
+    Opt.SetSentFilesDir(Outbox + QStringLiteral("../Outbox/"));
+    WriteMail(QStringLiteral("once.xml"), SimpleMail(QStringLiteral("Once")));
+    Pass();
+    Pass();
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_EQ(Arrived(Recipient).size(), 1);
+    EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be moved to the sent-files folder")), 1);
 }

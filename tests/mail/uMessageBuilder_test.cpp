@@ -1,6 +1,7 @@
 #include "MimeReadBack.h"
 #include "TestSupport.h"
 #include "mail/uMessageBuilder.h"
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,4 +205,39 @@ TEST(MessageBuilder, LargeAttachmentIsStreamedInSmallChunksAndCanBeStopped)
         return handed < 10000;
     }));
     EXPECT_LT(handed, total);
+}
+
+TEST(MessageBuilder, WritingAgainAfterAStoppedWriteGivesTheWholeMessage)
+{
+    // A mail whose first transfer broke off is written once more for the next try: the attachment
+    // must be read again from its start.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("again.bin"));
+    const QByteArray bytes = AllByteValues(4 * 1024);  // 1 MB
+    testsupport::writeFile(path, bytes);
+    TOutgoingMail mail = BasicMail();
+    mail.AttachmentFiles = { path };
+    TMimeMessage message(mail);
+
+    qsizetype handed = 0;
+    EXPECT_FALSE(message.WriteTo([&](const char*, qsizetype size) {
+        handed += size;
+        return handed < 200000;
+    }));
+    const TReadBackMessage back = ReadBack(message.ToByteArray());
+    ASSERT_EQ(back.Body.Children.size(), 2);
+    ASSERT_EQ(back.Body.Children[1].Children.size(), 2);
+    EXPECT_EQ(back.Body.Children[1].Children[1].Content, bytes);
+}
+
+TEST(MessageBuilder, AttachmentThatCannotBeReadFailsTheWrite)
+{
+    // A folder opens like a file but every read of it fails.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TOutgoingMail mail = BasicMail();
+    mail.AttachmentFiles = { folder };
+    const TMimeMessage message(mail);
+    EXPECT_THROW(message.ToByteArray(), EMessageBuildError);
 }

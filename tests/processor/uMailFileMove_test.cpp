@@ -53,6 +53,12 @@ TEST(MailFileMove, MoveNeverReplacesAFileAndLeavesTheSourceWhenItCannot)
     EXPECT_EQ(missing.Result, TMoveResult::NotMoved);
     EXPECT_FALSE(missing.Error.isEmpty());
     EXPECT_EQ(testsupport::readFile(from + QStringLiteral("b.xml")), QByteArray("stays"));
+
+    // Into its own folder, under another spelling of it: nothing moves, no second name appears.
+    const TMoveOutcome own = MoveMailFile(from + QStringLiteral("b.xml"), to + QStringLiteral("../from/"), QStringLiteral("b.xml"));
+    EXPECT_EQ(own.Result, TMoveResult::NotMoved);
+    EXPECT_FALSE(own.Error.isEmpty());
+    EXPECT_EQ(QDir(from).entryList(QDir::Files | QDir::Hidden), QStringList{ "b.xml" });
 }
 
 TEST(MailFileMove, MoveToAnotherFileSystemCopiesCompletelyThenDeletes)
