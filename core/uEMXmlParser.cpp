@@ -82,7 +82,6 @@ void TEMXmlParser::ClearAttachments()
 void TEMXmlParser::Reset()
 {
     XpObjModel.reset();
-    FLoadedBytes.clear();
     FElmMail = FElmVersion = FElmMailtype = FELMmessage = FElmFrom = FElmSubject = FElmBody = pugi::xml_node();
     ClearToItems();
     ClearCcItems();
@@ -125,7 +124,6 @@ TAttachment* TEMXmlParser::GetAttachment(int i)
 void TEMXmlParser::BuildDocument()
 {
     XpObjModel.reset();
-    FLoadedBytes.clear();
 
     FElmMail = XpObjModel.append_child("mail");
     FElmVersion = AddLeaf(FElmMail, "version", XmlSafeUtf8(FVersion));
@@ -169,10 +167,14 @@ void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
 {
     try {
         Reset();
-        if (!LoadXmlFile(FullFileName, XpObjModel, FLoadedBytes))
-            return;
-        ParseDocument();
+        // The tree is parsed in place over the file's bytes. Once every value is in the fields
+        // both go (a save builds a new tree), so a large attachment is not held twice.
+        QByteArray bytes;
+        if (LoadXmlFile(FullFileName, XpObjModel, bytes))
+            ParseDocument();
+        XpObjModel.reset();
     } catch (...) {
+        XpObjModel.reset();
         // A mail file that cannot be read keeps what was read before the failure.
     }
 }

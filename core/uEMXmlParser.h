@@ -139,7 +139,6 @@ private:
     void ParseDocument();
 
     pugi::xml_document XpObjModel;
-    QByteArray FLoadedBytes; // the loaded file's bytes; the tree is parsed in place over them
     pugi::xml_node FElmMail, FElmVersion, FElmMailtype, FELMmessage, FElmFrom, FElmSubject, FElmBody;
     QString FVersion;
     QString FMailtype;

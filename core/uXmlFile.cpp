@@ -195,8 +195,18 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    buffer = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Read at the file's size in one piece, into a buffer of exactly that size (growing one, or
+    // resizing an empty one, reserves up to half as much again: a mail file with a large
+    // attachment would cost that at the peak).
+    const qint64 expected = file.size();
+    buffer = QByteArray(expected, Qt::Uninitialized);
+    const qint64 got = expected > 0 ? file.read(buffer.data(), expected) : 0;
+    if (got >= 0) {
+        buffer.resize(got);
+        if (!file.atEnd())
+            buffer += file.readAll(); // the file grew while it was read
+    }
+    if (got < 0 || file.error() != QFileDevice::NoError) {
         buffer.clear();
         return false;
     }
@@ -266,7 +276,15 @@ QByteArray XmlSafeUtf8(const QByteArray& bytes)
 
 QByteArray XmlElementText(const pugi::xml_node& element)
 {
+    // The text is measured first and made at its exact size: it may be a large attachment.
+    qsizetype size = -1;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            size += qsizetype(std::strlen(child.value())) + 1;
     QByteArray text;
+    if (size <= 0)
+        return text;
+    text.reserve(size);
     bool first = true;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
