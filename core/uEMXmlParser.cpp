@@ -2,6 +2,7 @@
 #include "uSysUtils.h"
 #include "uXmlFile.h"
 #include "util/Base64.h"
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,29 @@ const QString IndexOutOfRange = QStringLiteral("index out of range!");
 void AddText(pugi::xml_node element, const QByteArray& utf8)
 {
     element.append_child(pugi::node_pcdata).set_value(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+// The element's one text child, when it has exactly one and nothing else; else a null node.
+pugi::xml_node SoleTextChild(const pugi::xml_node& element)
+{
+    const pugi::xml_node child = element.first_child();
+    if (!child || child.next_sibling() || (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata))
+        return pugi::xml_node();
+    return child;
+}
+
+bool WithinBuffer(const char* text, size_t length, const QByteArray& buffer)
+{
+    const char* begin = buffer.constData();
+    return text >= begin && text + length <= begin + buffer.size();
+}
+
+// Base64 gives white space no meaning: data wrapped into lines or indented by another program
+// reads as the unbroken text.
+QByteArray Base64Text(QByteArray data)
+{
+    RemoveBase64WhiteSpace(data);
+    return data;
 }
 
 pugi::xml_node AddLeaf(pugi::xml_node parent, const char* name, const QByteArray& utf8)
@@ -171,7 +195,7 @@ void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
         // both go (a save builds a new tree), so a large attachment is not held twice.
         QByteArray bytes;
         if (LoadXmlFile(FullFileName, XpObjModel, bytes))
-            ParseDocument();
+            ParseDocument(bytes);
         XpObjModel.reset();
     } catch (...) {
         XpObjModel.reset();
@@ -179,7 +203,7 @@ void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
     }
 }
 
-void TEMXmlParser::ParseDocument()
+void TEMXmlParser::ParseDocument(QByteArray& bytes)
 {
     const pugi::xml_node root = XpObjModel.document_element();
     if (!root)
@@ -202,6 +226,9 @@ void TEMXmlParser::ParseDocument()
     if (!message)
         return;
 
+    // Attachment data that lies whole in the file's bytes is taken once every other value is
+    // read: the largest of it may then take over the buffer itself instead of being copied.
+    std::vector<TPendingFiledata> pending;
     int k = 0;
     for (pugi::xml_node child = message.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
@@ -226,14 +253,40 @@ void TEMXmlParser::ParseDocument()
                 if (std::strcmp(part.name(), "filename") == 0) {
                     GetAttachment(k)->SetFilename(ElementText(part));
                 } else if (std::strcmp(part.name(), "filedata") == 0) {
-                    // Base64 gives white space no meaning: data wrapped into lines or indented
-                    // by another program reads as the unbroken text.
-                    QByteArray data = XmlElementText(part);
-                    RemoveBase64WhiteSpace(data);
-                    GetAttachment(k)->SetFiledata(std::move(data));
+                    TAttachment* attachment = GetAttachment(k);
+                    std::erase_if(pending, [k](const TPendingFiledata& p) { return p.Index == k; });
+                    const pugi::xml_node text = SoleTextChild(part);
+                    const size_t length = text ? std::strlen(text.value()) : 0;
+                    if (text && WithinBuffer(text.value(), length, bytes)) {
+                        attachment->SetFiledata(QByteArray());
+                        pending.push_back({ k, text.value(), length });
+                    } else {
+                        attachment->SetFiledata(Base64Text(XmlElementText(part)));
+                    }
                 }
             }
             ++k;
         }
     }
+    TakePendingFiledata(pending, bytes);
+}
+
+void TEMXmlParser::TakePendingFiledata(const std::vector<TPendingFiledata>& pending, QByteArray& bytes)
+{
+    const auto largest = std::max_element(pending.begin(), pending.end(),
+                                          [](const TPendingFiledata& a, const TPendingFiledata& b) { return a.Length < b.Length; });
+    // The buffer is handed over only when the data is most of it; else its unused rest would be
+    // kept alive for nothing.
+    const bool handOver = largest != pending.end() && largest->Length >= size_t(bytes.size()) / 2;
+    for (auto p = pending.begin(); p != pending.end(); ++p) {
+        if (handOver && p == largest)
+            continue;
+        GetAttachment(p->Index)->SetFiledata(Base64Text(QByteArray(p->Text, qsizetype(p->Length))));
+    }
+    if (!handOver)
+        return;
+    // Every other value has been copied out of the buffer, so its start may be overwritten.
+    std::memmove(bytes.data(), largest->Text, largest->Length);
+    bytes.truncate(qsizetype(largest->Length));
+    GetAttachment(largest->Index)->SetFiledata(Base64Text(std::move(bytes)));
 }

@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <vector>
 #include <pugixml.hpp>
 
 enum class TStatus : quint8 { Error = 0, Sent = 1, Received = 2 };
@@ -136,7 +137,14 @@ private:
     void ClearBccItems() { FElmBcc.clear(); }
     void ClearAttachments();
     void BuildDocument();
-    void ParseDocument();
+    // Attachment data found whole in the loaded file's bytes, taken when the rest is read.
+    struct TPendingFiledata {
+        int Index;
+        const char* Text;
+        size_t Length;
+    };
+    void ParseDocument(QByteArray& bytes);
+    void TakePendingFiledata(const std::vector<TPendingFiledata>& pending, QByteArray& bytes);
 
     pugi::xml_document XpObjModel;
     pugi::xml_node FElmMail, FElmVersion, FElmMailtype, FELMmessage, FElmFrom, FElmSubject, FElmBody;

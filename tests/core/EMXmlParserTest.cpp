@@ -386,3 +386,53 @@ TEST_F(MailFileTest, LargeAttachmentRoundTripsByteForByte)
     ASSERT_EQ(back.AttachmentCount(), 1);
     EXPECT_TRUE(back.GetAttachment(0)->Filedata() == data);
 }
+
+// Attachment data that is most of the file is taken over from the read buffer rather than copied;
+// whatever stands around it, before or after, must still read exactly as when it is copied.
+TEST_F(MailFileTest, DataThatFillsMostOfTheFileReadsLikeAnyOther)
+{
+    const QByteArray big = QByteArray("QUJD").repeated(4096);  // "ABC" × 4096, Base64
+    const QByteArray wrapped = QByteArray("QUJD").repeated(19).append("\r\n").repeated(200);
+    struct Case {
+        const char* name;
+        QByteArray message;                  // the inside of <message>
+        QString subject;
+        QList<QPair<QString, QByteArray>> attachments;
+    };
+    const QList<Case> cases {
+        { "a large and a small attachment, fields after them",
+          "<attachment><filename>s</filename><filedata>QQ==</filedata></attachment>"
+          "<attachment><filename>b</filename><filedata>" + big + "</filedata></attachment><subject>after</subject>",
+          "after", { { "s", "QQ==" }, { "b", big } } },
+        { "the large one first",
+          "<attachment><filedata>" + big + "</filedata><filename>b</filename></attachment>"
+          "<subject>s</subject><attachment><filedata>QkI=</filedata></attachment>",
+          "s", { { "b", big }, { "", "QkI=" } } },
+        { "a later filedata of the same attachment wins over a large one",
+          "<attachment><filedata>" + big + "</filedata><filedata>QQ==</filedata></attachment>",
+          "", { { "", "QQ==" } } },
+        { "a large filedata wins over an earlier one of the same attachment",
+          "<attachment><filedata><![CDATA[QQ==]]> QQ==</filedata><filedata>" + big + "</filedata></attachment>",
+          "", { { "", big } } },
+        { "wrapped data loses its line breaks",
+          "<attachment><filedata>" + wrapped + "</filedata></attachment>",
+          "", { { "", QByteArray("QUJD").repeated(19 * 200) } } },
+        { "CDATA",
+          "<attachment><filedata><![CDATA[" + big + "]]></filedata></attachment>",
+          "", { { "", big } } },
+    };
+    for (const Case& c : cases) {
+        for (const QByteArray& head : { QByteArray(), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") }) {
+            SCOPED_TRACE(std::string(c.name) + (head.isEmpty() ? "" : ", Latin-1"));
+            writeFile(path("m.xml"), head + "<mail><message>" + c.message + "</message></mail>");
+            TEMXmlParser doc;
+            doc.LoadFromFile(path("m.xml"));
+            EXPECT_EQ(doc.Subject(), c.subject);
+            ASSERT_EQ(doc.AttachmentCount(), c.attachments.size());
+            for (int i = 0; i < doc.AttachmentCount(); ++i) {
+                EXPECT_EQ(doc.GetAttachment(i)->Filename(), c.attachments[i].first) << i;
+                EXPECT_TRUE(doc.GetAttachment(i)->Filedata() == c.attachments[i].second) << i;
+            }
+        }
+    }
+}
