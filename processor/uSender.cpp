@@ -23,35 +23,6 @@ QString NoReplyFooter()
     return QString(10, QLatin1Char('\r')) + hyphens + QStringLiteral(" Please do not reply to the email") + hyphens;
 }
 
-// Splits text into lines at CR LF, at a lone CR and at a lone LF; a line break at the very end
-// adds no empty line.
-QStringList SplitTextLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
-// Every line followed by CR LF.
-QString LinesText(const QStringList& lines)
-{
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
-
 // The file name part of a name or path from a mail file, safe to create inside a folder of ours.
 QString SafeBareName(const QString& fileName)
 {
@@ -266,7 +237,7 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
     for (int i = 0; i < document.BccItemsCount(); ++i)
         mail.Bcc.append(document.GetBccItem(i));
     if (options.EMailType() == TEmailType::NoReply)
-        mail.Body = SplitTextLines(LinesText(document.Body()) + NoReplyFooter());
+        mail.Body = SplitLines(JoinLines(document.Body()) + NoReplyFooter());
     else
         mail.Body = document.Body();
     for (int i = 0; i < document.AttachmentCount(); ++i) {
@@ -318,7 +289,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     const QString sending = QStringLiteral("Sending...");
     const QString failed = QStringLiteral("Failed to send mail:");
     const QString s = QStringLiteral("%1[File Name: %2]").arg(mail.Subject, name);
-    const QString failedText = failed + s + QStringLiteral(" to ") + LinesText(mail.To);
+    const QString failedText = failed + s + QStringLiteral(" to ") + JoinLines(mail.To);
 
     if (!mail.Readable)
         return ReportFailure(ctx, document, failedText, QStringLiteral("The file is not a readable mail file"));
@@ -342,7 +313,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     outgoing.Cc = mail.Cc;
     outgoing.Bcc = mail.Bcc;
     outgoing.Subject = mail.Subject;
-    outgoing.Html = LinesText(mail.Body);
+    outgoing.Html = JoinLines(mail.Body);
     for (int k = 0; k < mail.AttachList.size(); ++k) {
         QString error;
         const QString file = AttachmentFile(mail.AttachList[k], mail.AttachData[k], attachFolder.path(), k, error);
