@@ -1,6 +1,7 @@
 #include "uPop3Client.h"
 #include "uCurlSetup.h"
 #include <QList>
+#include <QScopeGuard>
 
 struct TPop3Client::TImpl {
     CURL* Handle = nullptr;
@@ -196,10 +197,7 @@ QByteArray TPop3Client::RetrieveHeader(int msgNum)
 {
     d->SinkDevice = nullptr;
     d->HeaderOnly = true;
-    struct TResetHeaderOnly {
-        TImpl* d;
-        ~TResetHeaderOnly() { d->HeaderOnly = false; }
-    } reset{d.get()};
+    const auto reset = qScopeGuard([this] { d->HeaderOnly = false; });
     if (!d->NoTop) {
         try {
             d->PerformLoggedIn(QStringLiteral("/"), "TOP " + QByteArray::number(msgNum) + " 0", TImpl::TBody::Data);
@@ -225,10 +223,7 @@ QByteArray TPop3Client::RetrieveHeader(int msgNum)
 void TPop3Client::Retrieve(int msgNum, QIODevice& out)
 {
     d->SinkDevice = &out;
-    struct TResetSink {
-        TImpl* d;
-        ~TResetSink() { d->SinkDevice = nullptr; }
-    } reset{d.get()};
+    const auto reset = qScopeGuard([this] { d->SinkDevice = nullptr; });
     d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), QByteArray(), TImpl::TBody::Data);
 }
 

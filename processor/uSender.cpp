@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -41,15 +42,6 @@ QString FileIdentity(const QFileInfo& info)
 
 bool IsRegularFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
 
-// Calls f when it goes out of scope.
-template <typename F>
-struct TAtExit {
-    F f;
-    ~TAtExit() { f(); }
-};
-template <typename F>
-TAtExit(F) -> TAtExit<F>;
-
 } // namespace
 
 // The mail of one outbox file, as it is sent.
@@ -73,11 +65,11 @@ TOutboxSender::~TOutboxSender() = default;
 void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
 {
     ctx.SetSMTPIdle(false);
-    TAtExit endOfPass{ [this, &ctx] {
+    const auto endOfPass = qScopeGuard([this, &ctx] {
         MailSMTP->Disconnect();
         MailSMTP->SetAbortCheck({});
         ctx.SetSMTPIdle(true);
-    } };
+    });
     const TPelvorOpt& options = ctx.Options();
     QString name;
     if (!GetNextXmlFile(options, name)) {
@@ -331,7 +323,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
         return ReportFailure(ctx, document, failedText, QStringLiteral("The mail has no recipients"));
 
     ctx.SetCanPause(false);
-    TAtExit canPauseAgain{ [&ctx] { ctx.SetCanPause(true); } };
+    const auto canPauseAgain = qScopeGuard([&ctx] { ctx.SetCanPause(true); });
     if (ctx.IsPaused())
         return TSendResult::NotSent;
     ctx.ShowStatus(sending, s, skNormal);
