@@ -257,8 +257,10 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
         error = QStringLiteral("The attachment %1 has no data and there is no such file").arg(fileName);
         return {};
     }
-    QByteArray bytes;
-    if (!TryDecodeBase64(text, bytes)) {
+    // The text has no white space left, so the strict decoder takes it as it is (not a second
+    // pass over a large attachment); Base64 that is not empty always gives at least one byte.
+    const QByteArray bytes = DecodeBase64Str(text);
+    if (bytes.isEmpty()) {
         error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
         return {};
     }
