@@ -23,22 +23,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_receive SERVERS_INI ADDRESS FOLDER [tls]\n");
         return 2;
     }
-    const QSettings servers(args[1], QSettings::IniFormat);
+    const QSettings ini(args[1], QSettings::IniFormat);
+    testsupport::MailServers servers;
+    servers.host = ini.value("host").toString();
+    servers.pop3Port = ini.value("pop3_port").toInt();
+    servers.password = ini.value("password").toString();
     const bool tls = args.size() == 5;
     const QString folder = QDir(args[3]).absolutePath();
-    QDir().mkpath(folder + QStringLiteral("/Inbox"));
-    QDir().mkpath(folder + QStringLiteral("/AttFiles"));
+    PrepareReceiverFolders(folder);
     if (tls)
-        qputenv("SSL_CERT_FILE", servers.value("ca_file").toString().toLocal8Bit());
+        qputenv("SSL_CERT_FILE", ini.value("ca_file").toString().toLocal8Bit());
 
+    // The tests' settings for a pass, with STLS only when asked for.
     TPelvorOpt options;
-    options.SetPOP3Host(servers.value("host").toString());
-    options.SetPOP3Port(servers.value("pop3_port").toInt());
-    options.SetAccountName(args[2]);
-    options.SetPassword(servers.value("password").toString());
+    FillReceiverOptions(options, servers, args[2], folder);
     options.SetPOP3SSL(tls);
-    options.SetInboxDir(folder + QStringLiteral("/Inbox/"));
-    options.SetAttFilesDir(folder + QStringLiteral("/AttFiles/"));
     options.SetIdleSecs(0);
 
     TMailReceiver receiver;

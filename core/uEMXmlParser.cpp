@@ -51,8 +51,18 @@ QString ElementText(const pugi::xml_node& element)
     return QString::fromUtf8(XmlElementText(element));
 }
 
-// Lines of a text the way a line list takes them: a break is CR LF, CR or LF, and a break at
-// the very end does not start another line.
+} // namespace
+
+QString JoinLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
 QStringList SplitLines(const QString& text)
 {
     QStringList lines;
@@ -71,8 +81,6 @@ QStringList SplitLines(const QString& text)
         lines.append(text.mid(start));
     return lines;
 }
-
-} // namespace
 
 // ---- TAttachment ------------------------------------------------------------------------------
 
@@ -168,12 +176,7 @@ void TEMXmlParser::BuildDocument()
     addAddresses(FElmBcc, "bcc");
     FElmSubject = AddLeaf(FELMmessage, "subject", XmlSafeUtf8(FSubject));
 
-    QString body;
-    for (const QString& line : FBody) {
-        body += line;
-        body += QLatin1String("\r\n");
-    }
-    FElmBody = AddLeaf(FELMmessage, "body", XmlSafeUtf8(body));
+    FElmBody = AddLeaf(FELMmessage, "body", XmlSafeUtf8(JoinLines(FBody)));
 
     for (const auto& item : FElmAttachments) {
         item->CreateAttachmentXml();

@@ -29,6 +29,11 @@
 #include <vector>
 #include <pugixml.hpp>
 
+// A line list as text and back, as Body is written to and read from the file: every line followed
+// by CR LF; a break is CR LF, CR or LF, and a break at the very end starts no further line.
+QString JoinLines(const QStringList& lines);
+QStringList SplitLines(const QString& text);
+
 enum class TStatus : quint8 { Error = 0, Sent = 1, Received = 2 };
 enum class TDeliveryKind : quint8 { Inbound = 0, Outbound = 1 };
 

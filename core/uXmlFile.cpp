@@ -1,8 +1,8 @@
 #include "uXmlFile.h"
+#include "uSaveFile.h"
 #include "uSysUtils.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
@@ -110,9 +110,9 @@ SourceEncoding ClassifyDeclared(const QByteArray& name)
 // content, so an element holding only a line break or spaces keeps them.
 const unsigned int ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-class SaveFileWriter : public pugi::xml_writer {
+class DeviceWriter : public pugi::xml_writer {
 public:
-    explicit SaveFileWriter(QSaveFile& file)
+    explicit DeviceWriter(QIODevice& file)
         : FFile(file)
     {
     }
@@ -129,7 +129,7 @@ public:
     int Errno() const { return FErrno; }
 
 private:
-    QSaveFile& FFile;
+    QIODevice& FFile;
     bool FFailed = false;
     int FErrno = 0;
 };
@@ -221,25 +221,13 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
 
 void SaveXmlFile(const pugi::xml_document& doc, const QString& path)
 {
-    // QSaveFile writes into a hidden temporary file beside the target (or an unnamed one) that
-    // no "*.xml" mask matches, and renames it over the target only in commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()), err);
-    }
-    SaveFileWriter writer(file);
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
-             pugi::encoding_utf8);
-    if (writer.Failed()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason), writer.Errno());
-    }
-    if (!file.commit()) {
-        const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), err);
-    }
+    SaveFileAtomically(path, [&doc, &path](QIODevice& file) {
+        DeviceWriter writer(file);
+        doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
+                 pugi::encoding_utf8);
+        if (writer.Failed())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), writer.Errno());
+    });
 }
 
 QByteArray XmlSafeUtf8(const QString& text)

@@ -1,27 +1,12 @@
 #include "uPop3Client.h"
+#include "uCurlSetup.h"
 #include <QList>
-#include <curl/curl.h>
-#include <mutex>
-
-namespace {
-
-void EnsureCurlInitialized()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// A request that gives up after this long without a single byte moving is treated as failed,
-// so a stalled server cannot freeze the receiver.
-constexpr long kStallSeconds = 120;
-
-} // namespace
+#include <QScopeGuard>
 
 struct TPop3Client::TImpl {
     CURL* Handle = nullptr;
     TPop3Settings Settings;
     QString BaseUrl;
-    QByteArray CAFile;
     std::function<bool()> AbortCheck;
     bool Open = false;
     // DELE requests of the open session; QUIT carries them out.
@@ -56,7 +41,6 @@ struct TPop3Client::TImpl {
     // libcurl callbacks; user is the TImpl.
     static size_t CollectData(char* data, size_t size, size_t count, void* user);
     static size_t CollectResponseLine(char* data, size_t size, size_t count, void* user);
-    static int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     // The text of the server's first "-ERR" answer in the running request (empty when none).
     QByteArray ServerError() const;
     bool ServerRefused() const;
@@ -85,12 +69,6 @@ size_t TPop3Client::TImpl::CollectResponseLine(char* data, size_t size, size_t c
     const size_t n = size * count;
     d->ResponseLines.append(QByteArray(data, static_cast<qsizetype>(n)).trimmed());
     return n;
-}
-
-int TPop3Client::TImpl::CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto* d = static_cast<TPop3Client::TImpl*>(user);
-    return d->AbortCheck && d->AbortCheck() ? 1 : 0;
 }
 
 QByteArray TPop3Client::TImpl::ServerError() const
@@ -175,12 +153,11 @@ bool TPop3Client::Connected() const
 void TPop3Client::Connect(const TPop3Settings& settings)
 {
     d->Close();
-    EnsureCurlInitialized();
+    mailcurl::EnsureInitialized();
     d->Settings = settings;
     d->NoTop = false;
     const QString host = settings.Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(settings.Host) : settings.Host;
     d->BaseUrl = QStringLiteral("pop3://%1:%2").arg(host).arg(settings.Port);
-    d->CAFile = settings.CAFile.isEmpty() ? qgetenv("SSL_CERT_FILE") : settings.CAFile.toLocal8Bit();
 
     d->Handle = curl_easy_init();
     if (!d->Handle)
@@ -190,28 +167,14 @@ void TPop3Client::Connect(const TPop3Settings& settings)
     const QByteArray password = settings.Password.toUtf8();
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    mailcurl::SetTimeouts(h, settings.ConnectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->ErrorBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, TImpl::CollectData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, d.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, TImpl::CollectResponseLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, d.get());
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TImpl::CheckAbort);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    if (settings.UseTLS) {
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!d->CAFile.isEmpty())
-            curl_easy_setopt(h, CURLOPT_CAINFO, d->CAFile.constData());
-    } else {
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-    }
+    mailcurl::SetAbortCheck(h, &d->AbortCheck);
+    mailcurl::SetTls(h, settings.UseTLS, settings.CAFile);
 
     // libcurl connects and logs in with the first request of the session.
     d->Perform(QStringLiteral("/"), "NOOP", TImpl::TBody::None);
@@ -234,10 +197,7 @@ QByteArray TPop3Client::RetrieveHeader(int msgNum)
 {
     d->SinkDevice = nullptr;
     d->HeaderOnly = true;
-    struct TResetHeaderOnly {
-        TImpl* d;
-        ~TResetHeaderOnly() { d->HeaderOnly = false; }
-    } reset{d.get()};
+    const auto reset = qScopeGuard([this] { d->HeaderOnly = false; });
     if (!d->NoTop) {
         try {
             d->PerformLoggedIn(QStringLiteral("/"), "TOP " + QByteArray::number(msgNum) + " 0", TImpl::TBody::Data);
@@ -263,10 +223,7 @@ QByteArray TPop3Client::RetrieveHeader(int msgNum)
 void TPop3Client::Retrieve(int msgNum, QIODevice& out)
 {
     d->SinkDevice = &out;
-    struct TResetSink {
-        TImpl* d;
-        ~TResetSink() { d->SinkDevice = nullptr; }
-    } reset{d.get()};
+    const auto reset = qScopeGuard([this] { d->SinkDevice = nullptr; });
     d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), QByteArray(), TImpl::TBody::Data);
 }
 

@@ -1,20 +1,13 @@
 #include "uSmtpClient.h"
+#include "uCurlSetup.h"
 #include "uMessageBuilder.h"
 #include "platform/uSocketProbe.h"
 #include <QByteArray>
-#include <QFile>
 #include <condition_variable>
-#include <curl/curl.h>
 #include <mutex>
 #include <thread>
 
 namespace {
-
-void InitCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Hands the message from the thread that writes it to libcurl's read callback, holding at most a
 // small window of it: the message is produced while it is sent.
@@ -109,12 +102,6 @@ struct TSmtpClient::TImpl {
     int Answers = 0;      // replies other than 421 (closing)
     QString LastRefusal;  // the server's last reply with a 4xx or 5xx code
 
-    static int OnProgress(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-    {
-        auto* self = static_cast<TImpl*>(clientp);
-        return self->AbortCheck && self->AbortCheck() ? 1 : 0;
-    }
-
     // Watches the protocol lines: whether a login was tried, and the server's last refusal, which
     // names the reason better than libcurl's own text. Credentials are never kept.
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* clientp)
@@ -156,19 +143,15 @@ struct TSmtpClient::TImpl {
 
     void Open()
     {
-        InitCurl();
+        mailcurl::EnsureInitialized();
         Curl = curl_easy_init();
         if (!Curl)
             throw ESmtpError(TSmtpStage::Connect, QStringLiteral("The SMTP client could not be created"));
         const QByteArray url = Url();
         curl_easy_setopt(Curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(Curl, CURLOPT_PROTOCOLS_STR, "smtp");
-        curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(Curl, CURLOPT_ERRORBUFFER, ErrorBuffer);
-        curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT_MS, long(Settings.ConnectTimeoutMs));
-        // A server that stops answering in the middle of a mail does not hold the sender for ever.
-        curl_easy_setopt(Curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(Curl, CURLOPT_LOW_SPEED_TIME, 120L);
+        mailcurl::SetTimeouts(Curl, Settings.ConnectTimeoutMs);
         // One connection, kept however long the caller pauses between two mails.
         curl_easy_setopt(Curl, CURLOPT_MAXCONNECTS, 1L);
         curl_easy_setopt(Curl, CURLOPT_MAXAGE_CONN, 24L * 3600L);
@@ -178,16 +161,8 @@ struct TSmtpClient::TImpl {
             // The plain user-name-and-password logins, LOGIN or PLAIN, whichever the server offers.
             curl_easy_setopt(Curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN;AUTH=PLAIN");
         }
-        curl_easy_setopt(Curl, CURLOPT_USE_SSL, long(Settings.RequireTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
-        curl_easy_setopt(Curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        curl_easy_setopt(Curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(Curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        const QString caFile = !Settings.CaFile.isEmpty() ? Settings.CaFile : qEnvironmentVariable("SSL_CERT_FILE");
-        if (!caFile.isEmpty())
-            curl_easy_setopt(Curl, CURLOPT_CAINFO, QFile::encodeName(caFile).constData());
-        curl_easy_setopt(Curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(Curl, CURLOPT_XFERINFOFUNCTION, &TImpl::OnProgress);
-        curl_easy_setopt(Curl, CURLOPT_XFERINFODATA, this);
+        mailcurl::SetTls(Curl, Settings.RequireTls, Settings.CaFile);
+        mailcurl::SetAbortCheck(Curl, &AbortCheck);
         curl_easy_setopt(Curl, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(Curl, CURLOPT_DEBUGFUNCTION, &TImpl::OnDebug);
         curl_easy_setopt(Curl, CURLOPT_DEBUGDATA, this);

@@ -3,8 +3,6 @@
 #include "platform/uSysUtils.h"
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
-#include <cerrno>
 #include <pugixml.hpp>
 
 namespace {
@@ -79,23 +77,6 @@ QString FreeInboxPath(const QString& folder, const QDateTime& when)
         if (!QFileInfo::exists(path))
             return path;
     }
-}
-
-void SaveFileAtomically(const QString& path, const std::function<void(QIODevice&)>& fill)
-{
-    // QSaveFile writes beside the target under a temporary name that no "*.xml" mask matches and
-    // renames it into place only in commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()), errno);
-    try {
-        fill(file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), errno);
 }
 
 void WriteInboxFile(const TInboxMail& mail, const QString& path)

@@ -1,11 +1,10 @@
 // The files of a received mail: attachment files and the inbox mail file, each written under a
 // temporary name in its folder and renamed into place when complete, never over an existing file.
 #pragma once
+#include "core/uSaveFile.h"
 #include <QDateTime>
-#include <QIODevice>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The inbox mail file of one received message (the reduced mail-file form).
 struct TInboxMail {
@@ -26,10 +25,6 @@ QString FreeAttachmentPath(const QString& folder, const QString& name);
 
 // folder + when as "yyyymmddhhnnss" + ".xml"; a name taken already gives the next free second.
 QString FreeInboxPath(const QString& folder, const QDateTime& when);
-
-// Writes a file through fill, which gets the open temporary file; renamed into place only when
-// fill has written everything. Raises EInOutError (the target then does not exist).
-void SaveFileAtomically(const QString& path, const std::function<void(QIODevice&)>& fill);
 
 // Writes the inbox mail file to path (UTF-8, no declaration). Raises EInOutError.
 void WriteInboxFile(const TInboxMail& mail, const QString& path);

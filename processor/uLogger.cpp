@@ -422,7 +422,7 @@ void TLogger::AddFileName(const QString& fullPath)
         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
     };
     FFileNames.insert(std::lower_bound(FFileNames.begin(), FFileNames.end(), key, before), std::move(key));
-    if (IsCountLimited() && static_cast<int>(FFileNames.size()) > FMaxCount)
+    if (TooManyFiles())
         DeleteOldFiles(FMaxCount);
 }
 
@@ -467,13 +467,18 @@ void TLogger::OpenLogFile(const QString& fullPath)
     FFileOpened = true;
 }
 
-void TLogger::CloseLogFile()
+std::unique_ptr<QFile> TLogger::DetachLogFile()
 {
-    std::unique_ptr<QFile> file = std::move(FLogFile);
     FPendingCnt = 0;
     FPendingSize = 0;
     FFileSize = 0;
     FFileOpened = false;
+    return std::move(FLogFile);
+}
+
+void TLogger::CloseLogFile()
+{
+    std::unique_ptr<QFile> file = DetachLogFile();
     if (!file)
         return;
     if (!file->flush()) {
@@ -497,11 +502,9 @@ void TLogger::WriteLine(const QString& text)
     const QByteArray bytes = UnicodeToAnsi(text + QLatin1String("\r\n"));
     if (FLogFile->write(bytes) != bytes.size()) {
         // Give the file up so that the next entry opens it afresh.
-        std::unique_ptr<QFile> file = std::move(FLogFile);
+        std::unique_ptr<QFile> file = DetachLogFile();
         const QString reason = file->errorString();
         const int err = errno;
-        FFileOpened = false;
-        FPendingCnt = FPendingSize = FFileSize = 0;
         file->close();
         RaiseFileError(QStringLiteral("write"), file->fileName(), reason, err);
     }

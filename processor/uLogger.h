@@ -157,6 +157,8 @@ private:
     void ValidatePath();
     void OpenLogFile(const QString& fullPath);
     void CloseLogFile();
+    // Takes the open log file out of the logger, which then has none open and nothing pending.
+    std::unique_ptr<QFile> DetachLogFile();
     void WriteLine(const QString& text);
     void WriteDirect(const QString& fullPath, const QString& text);
     void WriteBatched(const QString& fullPath, const QString& text);

@@ -7,18 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
-#include <functional>
 
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
-
-// Restores a flag of the engine when the pass ends, however it ends.
-struct TOnExit {
-    std::function<void()> action;
-    ~TOnExit() { action(); }
-};
 
 } // namespace
 
@@ -43,7 +37,8 @@ void TMailReceiver::SetupPOP3(int Port, const QString& Host, const QString& Pass
 void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
 {
     ctx.SetPOP3Idle(false);
-    TOnExit idleAgain{[&ctx] { ctx.SetPOP3Idle(true); }};
+    // The engine's flags are restored when the pass ends, however it ends.
+    const auto idleAgain = qScopeGuard([&ctx] { ctx.SetPOP3Idle(true); });
     FLastInboxStamp = QDateTime();
     const TPelvorOpt& options = ctx.Options();
     TPop3Client client;
@@ -78,11 +73,11 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     ctx.SetCanPause(false);
     // From here on Pause is not offered: nothing may cut a transfer or the final QUIT short.
     client.SetAbortCheck({});
-    TOnExit quit{[&ctx, &client] {
+    const auto quit = qScopeGuard([&ctx, &client] {
         if (client.Connected())
             client.Disconnect();  // QUIT: the server now removes the messages marked deleted
         ctx.SetCanPause(true);
-    }};
+    });
     if (ctx.IsPaused())
         return;
     const int count = client.MessageCount();

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -21,35 +22,6 @@ QString NoReplyFooter()
 {
     const QString hyphens(100, QLatin1Char('-'));
     return QString(10, QLatin1Char('\r')) + hyphens + QStringLiteral(" Please do not reply to the email") + hyphens;
-}
-
-// Splits text into lines at CR LF, at a lone CR and at a lone LF; a line break at the very end
-// adds no empty line.
-QStringList SplitTextLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
-// Every line followed by CR LF.
-QString LinesText(const QStringList& lines)
-{
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
 }
 
 // The file name part of a name or path from a mail file, safe to create inside a folder of ours.
@@ -69,15 +41,6 @@ QString FileIdentity(const QFileInfo& info)
 }
 
 bool IsRegularFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
-
-// Calls f when it goes out of scope.
-template <typename F>
-struct TAtExit {
-    F f;
-    ~TAtExit() { f(); }
-};
-template <typename F>
-TAtExit(F) -> TAtExit<F>;
 
 } // namespace
 
@@ -102,11 +65,11 @@ TOutboxSender::~TOutboxSender() = default;
 void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
 {
     ctx.SetSMTPIdle(false);
-    TAtExit endOfPass{ [this, &ctx] {
+    const auto endOfPass = qScopeGuard([this, &ctx] {
         MailSMTP->Disconnect();
         MailSMTP->SetAbortCheck({});
         ctx.SetSMTPIdle(true);
-    } };
+    });
     const TPelvorOpt& options = ctx.Options();
     QString name;
     if (!GetNextXmlFile(options, name)) {
@@ -266,7 +229,7 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
     for (int i = 0; i < document.BccItemsCount(); ++i)
         mail.Bcc.append(document.GetBccItem(i));
     if (options.EMailType() == TEmailType::NoReply)
-        mail.Body = SplitTextLines(LinesText(document.Body()) + NoReplyFooter());
+        mail.Body = SplitLines(JoinLines(document.Body()) + NoReplyFooter());
     else
         mail.Body = document.Body();
     for (int i = 0; i < document.AttachmentCount(); ++i) {
@@ -294,8 +257,10 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
         error = QStringLiteral("The attachment %1 has no data and there is no such file").arg(fileName);
         return {};
     }
-    QByteArray bytes;
-    if (!TryDecodeBase64(text, bytes)) {
+    // The text has no white space left, so the strict decoder takes it as it is (not a second
+    // pass over a large attachment); Base64 that is not empty always gives at least one byte.
+    const QByteArray bytes = DecodeBase64Str(text);
+    if (bytes.isEmpty()) {
         error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
         return {};
     }
@@ -318,7 +283,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     const QString sending = QStringLiteral("Sending...");
     const QString failed = QStringLiteral("Failed to send mail:");
     const QString s = QStringLiteral("%1[File Name: %2]").arg(mail.Subject, name);
-    const QString failedText = failed + s + QStringLiteral(" to ") + LinesText(mail.To);
+    const QString failedText = failed + s + QStringLiteral(" to ") + JoinLines(mail.To);
 
     if (!mail.Readable)
         return ReportFailure(ctx, document, failedText, QStringLiteral("The file is not a readable mail file"));
@@ -342,7 +307,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     outgoing.Cc = mail.Cc;
     outgoing.Bcc = mail.Bcc;
     outgoing.Subject = mail.Subject;
-    outgoing.Html = LinesText(mail.Body);
+    outgoing.Html = JoinLines(mail.Body);
     for (int k = 0; k < mail.AttachList.size(); ++k) {
         QString error;
         const QString file = AttachmentFile(mail.AttachList[k], mail.AttachData[k], attachFolder.path(), k, error);
@@ -360,7 +325,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
         return ReportFailure(ctx, document, failedText, QStringLiteral("The mail has no recipients"));
 
     ctx.SetCanPause(false);
-    TAtExit canPauseAgain{ [&ctx] { ctx.SetCanPause(true); } };
+    const auto canPauseAgain = qScopeGuard([&ctx] { ctx.SetCanPause(true); });
     if (ctx.IsPaused())
         return TSendResult::NotSent;
     ctx.ShowStatus(sending, s, skNormal);

@@ -10,6 +10,8 @@ namespace testsupport {
 QByteArray readFile(const QString& path);
 // Writes bytes to a file, creating missing folders.
 void writeFile(const QString& path, const QByteArray& bytes);
+// size bytes of the values 0 to 255, over and over: every byte value in binary test data.
+QByteArray allByteValues(qsizetype size);
 // Runs the Qt event loop until cond() is true or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 // Folder of the built programs (Pelvor, Quendal, PelvorSetup) and of the source tree.

@@ -1,6 +1,7 @@
 // Checks the local test mail servers (scripts/mailservers) with libcurl alone: what the SMTP server accepts
 // comes back byte for byte over POP3, both offer TLS with the test CA, and the behaviour other tests rely on
 // (rejected recipient, wrong password, dropped connection, envelope record) is there.
+#include "CurlSmtpSend.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -18,20 +19,6 @@ size_t appendToBuffer(char* data, size_t size, size_t count, void* buffer)
 {
     static_cast<QByteArray*>(buffer)->append(data, qsizetype(size * count));
     return size * count;
-}
-
-struct Upload {
-    QByteArray bytes;
-    qsizetype pos = 0;
-};
-
-size_t readFromUpload(char* out, size_t size, size_t count, void* source)
-{
-    auto* upload = static_cast<Upload*>(source);
-    const qsizetype n = qMin(qsizetype(size * count), upload->bytes.size() - upload->pos);
-    memcpy(out, upload->bytes.constData() + upload->pos, size_t(n));
-    upload->pos += n;
-    return size_t(n);
 }
 
 enum class Tls { None, Required };
@@ -65,23 +52,9 @@ public:
 
     CURLcode send(const QString& from, const QStringList& recipients, const QByteArray& message)
     {
-        Upload upload{message};
-        curl_slist* rcpts = nullptr;
-        for (const QString& r : recipients)
-            rcpts = curl_slist_append(rcpts, ("<" + r + ">").toUtf8().constData());
-        const QByteArray sender = ("<" + from + ">").toUtf8();
-        curl_easy_setopt(handle_, CURLOPT_URL, url("smtp", servers_.smtpPort, "").constData());
-        curl_easy_setopt(handle_, CURLOPT_MAIL_FROM, sender.constData());
-        curl_easy_setopt(handle_, CURLOPT_MAIL_RCPT, rcpts);
-        curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(handle_, CURLOPT_READFUNCTION, readFromUpload);
-        curl_easy_setopt(handle_, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
-        const CURLcode rc = perform();
-        curl_easy_setopt(handle_, CURLOPT_MAIL_RCPT, nullptr);
-        curl_easy_setopt(handle_, CURLOPT_UPLOAD, 0L);
-        curl_slist_free_all(rcpts);
-        return rc;
+        output_.clear();
+        error_[0] = '\0';
+        return testsupport::CurlSmtpSend(handle_, servers_, from, recipients, message);
     }
 
     // A POP3 command through libcurl: "" lists, "1" retrieves message 1, a custom request with no body

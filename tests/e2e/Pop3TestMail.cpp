@@ -1,48 +1,18 @@
 #include "Pop3TestMail.h"
+#include "CurlSmtpSend.h"
 #include <QDir>
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 namespace pop3test {
 
-namespace {
-
-struct TUpload {
-    QByteArray bytes;
-    qsizetype pos = 0;
-};
-
-size_t ReadUpload(char* out, size_t size, size_t count, void* source)
-{
-    auto* upload = static_cast<TUpload*>(source);
-    const qsizetype n = qMin(qsizetype(size * count), upload->bytes.size() - upload->pos);
-    memcpy(out, upload->bytes.constData() + upload->pos, size_t(n));
-    upload->pos += n;
-    return size_t(n);
-}
-
-} // namespace
-
 void Deliver(const testsupport::MailServers& servers, const QString& address, const QByteArray& message)
 {
     CURL* curl = curl_easy_init();
-    TUpload upload{message};
-    const QByteArray url = QStringLiteral("smtp://%1:%2/").arg(servers.host).arg(servers.smtpPort).toUtf8();
-    const QByteArray rcpt = ("<" + address + ">").toUtf8();
-    curl_slist* rcpts = curl_slist_append(nullptr, rcpt.constData());
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "<sender@tarnwick.test>");
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpts);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(rcpts);
+    const CURLcode rc = testsupport::CurlSmtpSend(curl, servers, QStringLiteral("sender@tarnwick.test"), {address}, message);
     curl_easy_cleanup(curl);
     ASSERT_EQ(rc, CURLE_OK) << error;
 }

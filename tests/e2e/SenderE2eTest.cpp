@@ -72,7 +72,7 @@ TEST_F(SenderFixture, OnlyRegularXmlFilesInAnyLetterCaseAreSent)
 
 TEST_F(SenderFixture, AttachmentsArriveByteForByteUnderTheirBareNames)
 {
-    const QByteArray big = AllByteValues(5 * 1024 * 1024);
+    const QByteArray big = testsupport::allByteValues(5 * 1024 * 1024);
     const QString onDisk = Root.filePath(QStringLiteral("on disk.txt"));
     testsupport::writeFile(onDisk, "a file that lies on this computer\r\n");
     TMailSpec mail = SimpleMail(QStringLiteral("Attachments"));

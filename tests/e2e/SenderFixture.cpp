@@ -5,14 +5,6 @@
 #include <QJsonDocument>
 #include <algorithm>
 
-QByteArray AllByteValues(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(i & 0xFF);
-    return bytes;
-}
-
 void SenderFixture::SetUp()
 {
     Servers = testsupport::mailServers();

@@ -58,6 +58,3 @@ protected:
     std::unique_ptr<TCertFileOverride> TrustTestCa;
     std::unique_ptr<TOutboxSender> Sender;
 };
-
-// Bytes 0 to 255, repeated.
-QByteArray AllByteValues(qsizetype size);

@@ -7,15 +7,6 @@
 
 namespace {
 
-QByteArray AllByteValues(int repeat)
-{
-    QByteArray bytes;
-    for (int r = 0; r < repeat; ++r)
-        for (int i = 0; i < 256; ++i)
-            bytes.append(char(i));
-    return bytes;
-}
-
 TOutgoingMail BasicMail()
 {
     TOutgoingMail mail;
@@ -88,7 +79,7 @@ TEST(MessageBuilder, MailWithoutAttachmentsIsOneHtmlPartWithEncodedHeaders)
 TEST(MessageBuilder, AttachmentsGoIntoRelatedPartUnderTheirBareNamesByteForByte)
 {
     QTemporaryDir dir;
-    const QByteArray binary = AllByteValues(40);
+    const QByteArray binary = testsupport::allByteValues(40 * 256);
     const QByteArray report = QByteArray("%PDF-1.4 a small report\r\n");
     const QString binaryPath = dir.filePath(QStringLiteral("all bytes.bin"));
     const QString reportPath = dir.filePath(QString::fromUtf8("Bericht März.pdf"));
@@ -177,7 +168,7 @@ TEST(MessageBuilder, LargeAttachmentIsStreamedInSmallChunksAndCanBeStopped)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.bin"));
-    const QByteArray bytes = AllByteValues(5 * 1024 * 4);  // 5 MB
+    const QByteArray bytes = testsupport::allByteValues(5 * 1024 * 1024);
     testsupport::writeFile(path, bytes);
     TOutgoingMail mail = BasicMail();
     mail.AttachmentFiles = { path };
@@ -213,7 +204,7 @@ TEST(MessageBuilder, WritingAgainAfterAStoppedWriteGivesTheWholeMessage)
     // must be read again from its start.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("again.bin"));
-    const QByteArray bytes = AllByteValues(4 * 1024);  // 1 MB
+    const QByteArray bytes = testsupport::allByteValues(1024 * 1024);
     testsupport::writeFile(path, bytes);
     TOutgoingMail mail = BasicMail();
     mail.AttachmentFiles = { path };
