@@ -4,6 +4,14 @@
 
 namespace mailcurl {
 
+QString UrlHost(const QString& host)
+{
+    const QString trimmed = host.trimmed();
+    if (trimmed.contains(QLatin1Char(':')) && !trimmed.startsWith(QLatin1Char('[')))
+        return QLatin1Char('[') + trimmed + QLatin1Char(']');
+    return trimmed;
+}
+
 namespace {
 
 int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

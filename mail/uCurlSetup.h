@@ -6,6 +6,9 @@
 
 namespace mailcurl {
 
+// The host as it stands in a URL: trimmed, an IPv6 address put in brackets unless it has them.
+QString UrlHost(const QString& host);
+
 // Initialises libcurl once per process, before the first handle is made.
 void EnsureInitialized();
 

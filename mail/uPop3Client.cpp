@@ -156,8 +156,7 @@ void TPop3Client::Connect(const TPop3Settings& settings)
     mailcurl::EnsureInitialized();
     d->Settings = settings;
     d->NoTop = false;
-    const QString host = settings.Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(settings.Host) : settings.Host;
-    d->BaseUrl = QStringLiteral("pop3://%1:%2").arg(host).arg(settings.Port);
+    d->BaseUrl = QStringLiteral("pop3://%1:%2").arg(mailcurl::UrlHost(settings.Host)).arg(settings.Port);
 
     d->Handle = curl_easy_init();
     if (!d->Handle)

@@ -121,9 +121,7 @@ struct TSmtpClient::TImpl {
     QByteArray Url() const
     {
         CURLU* url = curl_url();
-        QString host = Settings.Host.trimmed();
-        if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
-            host = QLatin1Char('[') + host + QLatin1Char(']');
+        const QString host = mailcurl::UrlHost(Settings.Host);
         // The path of an SMTP address is the name the client greets with.
         const bool ok = curl_url_set(url, CURLUPART_SCHEME, "smtp", 0) == CURLUE_OK
             && curl_url_set(url, CURLUPART_HOST, host.toUtf8().constData(), 0) == CURLUE_OK

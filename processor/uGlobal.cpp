@@ -1,5 +1,6 @@
 #include "uGlobal.h"
 #include "core/uAppContext.h"
+#include "core/uInteractiveScreen.h"
 #include "platform/uMessageBus.h"
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -58,7 +59,7 @@ TPelvorApp& PelvorApp()
 void ShowStartupError(QMessageBox* box)
 {
     std::unique_ptr<QMessageBox> owned(box);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    if (!InteractiveScreen()) {
         std::fprintf(stderr, "%s\n", qPrintable(box->text()));
         return;
     }

@@ -1,6 +1,7 @@
 // PelvorSetup: edits the mail processor's settings file beside this program in the settings form,
 // its one window. The program ends when the form closes.
 #include "core/fPelvorSetup.h"
+#include "core/uInteractiveScreen.h"
 #include "platform/uSysUtils.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -18,8 +19,7 @@ const QString AppTitle = QStringLiteral("Email Processor Setup");
 int StartFailed(const QString& message)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(AppTitle), qPrintable(message));
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    if (InteractiveScreen())
         QMessageBox::critical(nullptr, AppTitle, message);
     return 1;
 }

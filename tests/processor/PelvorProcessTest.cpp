@@ -50,8 +50,13 @@ private:
 
 class Pelvor {
 public:
-    Pelvor(const ProgramFolder& folder, const QStringList& args = {})
+    Pelvor(const ProgramFolder& folder, const QStringList& args = {}, const QString& platformName = {})
     {
+        if (!platformName.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platformName);
+            FProcess.setProcessEnvironment(env);
+        }
         FProcess.setProgram(folder.Program());
         FProcess.setArguments(args);
         FProcess.setWorkingDirectory(QDir::tempPath());
@@ -146,6 +151,19 @@ TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
     ASSERT_TRUE(WindowListening());
     ASSERT_TRUE(Post(WM_STOPSERVER));
     ASSERT_TRUE(again.Ended());
+}
+
+// Where nobody could close a box (no screen), the start-up error goes to the error output and the
+// program still ends.
+TEST(PelvorProcess, WithoutAScreenAStartUpErrorNeverWaitsOnABox)
+{
+    for (const QString platformName : { QStringLiteral("offscreen"), QStringLiteral("minimal") }) {
+        SCOPED_TRACE(platformName.toStdString());
+        ProgramFolder folder(false);
+        Pelvor pelvor(folder, {}, platformName);
+        ASSERT_TRUE(pelvor.Ended());
+        EXPECT_TRUE(pelvor.Errors().contains(QLatin1String("Unable to locate Main ini file")));
+    }
 }
 
 TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)
