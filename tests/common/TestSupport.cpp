@@ -66,7 +66,6 @@ MailServers mailServers()
     m.maildir = s.value("maildir").toString();
     m.mailRoot = s.value("mail_root").toString();
     m.envelopes = s.value("envelopes").toString();
-    m.controlUrl = s.value("control").toString();
     m.available = m.smtpPort > 0 && m.pop3Port > 0;
     return m;
 }

@@ -30,7 +30,6 @@ struct MailServers {
     QString maildir;        // the Maildir of `user` (the SMTP server delivers into it, dovecot serves it)
     QString mailRoot;       // one Maildir per account: mailRoot/<address>
     QString envelopes;      // JSON lines, one per accepted message: mail_from, rcpt_tos, auth_user, tls, files
-    QString controlUrl;     // unused by scripts/mailservers: drop mode is chosen by the sender (dropAfterSender)
 
     // Every address is an account with `password` and its own Maildir. Tests running in parallel each use
     // their own address (unique per process and call) so they never see each other's mail. `tag` holds only
