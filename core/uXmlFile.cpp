@@ -1,6 +1,7 @@
 #include "uXmlFile.h"
 #include "uSaveFile.h"
 #include "uSysUtils.h"
+#include "platform/uAnsiCodePage.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -15,52 +16,6 @@ enum class SourceEncoding { Utf8, Latin1, DetectedByParser, Other };
 bool StartsWith(const QByteArray& b, const char* prefix, qsizetype n)
 {
     return b.size() >= n && std::memcmp(b.constData(), prefix, static_cast<size_t>(n)) == 0;
-}
-
-bool IsValidUtf8(const char* p, qsizetype n)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(p);
-    qsizetype i = 0;
-    while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        unsigned int cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 // The encoding named by an XML declaration at the start of the bytes, or empty.

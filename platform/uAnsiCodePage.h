@@ -1,5 +1,6 @@
-// The desktop's ANSI code page, Windows-1252, for the byte texts the programs write in it (the
-// operation log files).
+// The desktop's ANSI code page. On Linux the system's charset, UTF-8, is what the programs write;
+// files that may come from Windows (mail files, language files without a byte-order mark) are read
+// as UTF-8 when their bytes are valid UTF-8, else as Windows-1252.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -7,3 +8,15 @@
 // The text in Windows-1252. A character the code page lacks becomes one "?". Raises Exception when
 // the system offers no Windows-1252 conversion.
 QByteArray UnicodeToAnsi(const QString& text);
+
+// True when the n bytes at p are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF, no sequence cut off at the end).
+bool IsValidUtf8(const char* p, qsizetype n);
+inline bool IsValidUtf8(const QByteArray& bytes) { return IsValidUtf8(bytes.constData(), bytes.size()); }
+
+// Windows-1252 bytes as text. The five bytes the code page leaves unused (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) become the control characters of the same value, as Windows converts them.
+QString Windows1252ToUnicode(const QByteArray& bytes);
+
+// The bytes as UTF-8 when they are valid UTF-8, else as Windows-1252.
+QString Utf8OrWindows1252ToUnicode(const QByteArray& bytes);
