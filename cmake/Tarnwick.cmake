@@ -6,8 +6,9 @@ function(tarnwick_library name)
     list(FILTER sources EXCLUDE REGEX "/${ex}$")
   endforeach()
   if(NOT sources MATCHES "\\.cpp")
-    # A folder with nothing compiled yet still gives a library others can link.
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "// no sources yet\n")
+    # A folder with nothing compiled yet still gives a library others can link. Written only when
+    # its text changes, so that configuring again relinks nothing.
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp CONTENT "// no sources yet\n")
     list(APPEND sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
   endif()
   add_library(${name} STATIC ${sources})
