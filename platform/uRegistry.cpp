@@ -2,6 +2,7 @@
 #include "uSysUtils.h"
 #include <QSettings>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 namespace platform {
@@ -56,10 +57,21 @@ bool TRegistry::DeleteKey(const QString& Key)
     auto settings = Open(FRootKey);
     if (!HasKey(*settings, group))
         return true;
+    // Kept to be put back: QSettings holds a change it could not write for the whole process
+    // and writes it with a later change, so a refused deletion would seem done and happen later.
+    QList<QPair<QString, QVariant>> values;
+    settings->beginGroup(group);
+    for (const QString& name : settings->allKeys())
+        values.append({ group + QLatin1Char('/') + name, settings->value(name) });
+    settings->endGroup();
+
     settings->remove(group);
     settings->sync();
-    // A file that could not be written keeps the key.
-    return settings->status() == QSettings::NoError && !HasKey(*settings, group);
+    if (settings->status() == QSettings::NoError)
+        return true;
+    for (const auto& [name, value] : values)
+        settings->setValue(name, value);
+    return false;
 }
 
 void TRegistry::WriteInteger(const QString& Key, const QString& Name, qint32 Value)

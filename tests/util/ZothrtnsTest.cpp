@@ -203,5 +203,9 @@ TEST(DeleteMachineKey, FalseWhenTheKeyCannotBeDeleted)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(reg.FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(TRegistry(HKEY_LOCAL_MACHINE).KeyExists(key));
+    // The refused deletion does not happen later with the next write either.
+    reg.WriteInteger(QStringLiteral("Software\\Olvane\\Other"), QStringLiteral("Value"), 2);
+    EXPECT_TRUE(testsupport::readFile(reg.FileName()).contains("Locked"));
     EXPECT_TRUE(DeleteMachineKey(key));
+    EXPECT_FALSE(testsupport::readFile(reg.FileName()).contains("Locked"));
 }
