@@ -93,3 +93,19 @@ int StrToIntDef(const QString& text, int def)
     int value = 0;
     return TryStrToInt(text, value) ? value : def;
 }
+
+QString TrimWhere(const QString& text, bool (*drop)(QChar))
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && drop(text[first]))
+        ++first;
+    while (last > first && drop(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString Trim(const QString& text)
+{
+    return TrimWhere(text, [](QChar c) { return c.unicode() <= 0x20; });
+}

@@ -43,3 +43,9 @@ int StrToInt(const QString& text);
 // The same, giving def instead of raising.
 int StrToIntDef(const QString& text, int def);
 bool TryStrToInt(const QString& text, int& value);
+
+// The text without the characters that drop names at both ends.
+QString TrimWhere(const QString& text, bool (*drop)(QChar));
+// Without the characters up to U+0020 (controls and the space) at both ends, as the run-time's
+// Trim and the INI rules trim; other white space stays.
+QString Trim(const QString& text);
