@@ -1,6 +1,7 @@
 // The processor's sender: empties the outbox folder over one SMTP connection per pass, moving each
 // sent mail file into the sent-files folder and each one that cannot be sent into the inbox-error
-// folder, and reporting every step through the dispatch context.
+// folder, and reporting every step through the dispatch context. A sent file that cannot leave the
+// outbox at once is held back by a durable record (uSentOutboxRecord), so it is never sent twice.
 #pragma once
 #include "processor/uDispatchContext.h"
 #include <QHash>
