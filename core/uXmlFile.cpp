@@ -249,7 +249,8 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
         const QByteArray declared = DeclaredEncoding(buffer);
         encoding = declared.isEmpty() ? SourceEncoding::Other : ClassifyDeclared(declared);
         if (encoding == SourceEncoding::Wide) {
-            encoding = SourceEncoding::Utf8;  // made UTF-8 above; what it declares no longer holds
+            // A wide file was made UTF-8 above; one of bytes that only claims to be wide reads as UTF-8.
+            encoding = SourceEncoding::Utf8;
         } else if (encoding == SourceEncoding::Other && !declared.isEmpty()) {
             QStringDecoder decoder(declared.constData());
             if (decoder.isValid()) {
