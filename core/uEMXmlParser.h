@@ -14,7 +14,8 @@
 // overwrite and a repeated address element append, and also reads the processor's inbox files
 // (all recipients in one "to", no "filedata", a full path in "filename"), files with a
 // declaration, indentation or empty-element tags, and files in UTF-8 (with or without a
-// byte-order mark), a declared encoding, or undeclared Latin-1.
+// byte-order mark), a declared encoding, or undeclared Windows-1252. A file holding a character
+// that XML does not allow (such as "&#0;") reads as no file at all, never as a text cut short.
 //
 // Reset (also the first step of LoadFromFile) empties the address lists and the attachments but
 // keeps Version, Mailtype, MailtypeAttribute, From, Subject, Body and the in-memory fields; a

@@ -5,13 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
 // What the bytes of a file are, as far as the parser needs to know.
-enum class SourceEncoding { Utf8, Latin1, DetectedByParser, Other };
+enum class SourceEncoding { Utf8, Latin1, Wide, Other };
 
 bool StartsWith(const QByteArray& b, const char* prefix, qsizetype n)
 {
@@ -56,7 +58,7 @@ SourceEncoding ClassifyDeclared(const QByteArray& name)
         || n == "us-ascii" || n == "ascii")
         return SourceEncoding::Latin1;
     if (n.startsWith("utf-16") || n.startsWith("utf-32") || n.startsWith("ucs"))
-        return SourceEncoding::DetectedByParser;
+        return SourceEncoding::Wide;
     return SourceEncoding::Other;
 }
 
@@ -65,6 +67,10 @@ SourceEncoding ClassifyDeclared(const QByteArray& name)
 // content, so an element holding only a line break or spaces keeps them.
 const unsigned int ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
+// Writes pugixml's output to the file. A carriage return is written as a character reference:
+// a reader turns a raw one (and CR LF) into a line feed, so only then does it read back as it was.
+// The writer puts out raw output without a declaration and no CDATA, comment or processing
+// instruction, so every CR in it belongs to the text of an element.
 class DeviceWriter : public pugi::xml_writer {
 public:
     explicit DeviceWriter(QIODevice& file)
@@ -73,17 +79,31 @@ public:
     }
     void write(const void* data, size_t size) override
     {
-        if (FFailed)
-            return;
-        if (FFile.write(static_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-            FFailed = true;
-            FErrno = errno;
+        const char* p = static_cast<const char*>(data);
+        const char* end = p + size;
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+            Put(p, (cr ? cr : end) - p);
+            if (!cr)
+                break;
+            Put("&#13;", 5);
+            p = cr + 1;
         }
     }
     bool Failed() const { return FFailed; }
     int Errno() const { return FErrno; }
 
 private:
+    void Put(const char* data, qint64 size)
+    {
+        if (FFailed || size == 0)
+            return;
+        if (FFile.write(data, size) != size) {
+            FFailed = true;
+            FErrno = errno;
+        }
+    }
+
     QIODevice& FFile;
     bool FFailed = false;
     int FErrno = 0;
@@ -104,18 +124,122 @@ inline bool IsPlainAscii(const QByteArray& bytes)
     return true;
 }
 
+// The end (one past) of the markup construct that starts at p with "<!" or "<?" and is no element:
+// a comment, a CDATA section, a processing instruction or the document type. No reference inside
+// it is expanded.
+const char* SkipConstruct(const char* p, const char* end)
+{
+    const auto after = [end](const char* from, const char* token, size_t n) {
+        const void* at = memmem(from, size_t(end - from), token, n);
+        return at ? static_cast<const char*>(at) + n : end;
+    };
+    const size_t left = size_t(end - p);
+    if (left >= 4 && std::memcmp(p, "<!--", 4) == 0)
+        return after(p + 4, "-->", 3);
+    if (left >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0)
+        return after(p + 9, "]]>", 3);
+    if (p[1] == '?')
+        return after(p + 2, "?>", 2);
+    // A document type, with an internal subset in brackets when it has one.
+    for (const char* q = p + 2; q < end; ++q) {
+        if (*q == '>')
+            return q + 1;
+        if (*q == '[')
+            return after(after(q + 1, "]", 1), ">", 1);
+    }
+    return end;
+}
+
+bool IsXmlChar(quint32 c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first character reference (in text or an attribute) to a character that XML does not allow,
+// or a NUL byte, described for a reader; empty when there is none. The parser would cut the text at
+// "&#0;" and let the others through as bytes that are no character.
+QString ForbiddenCharacter(const QByteArray& buffer, qsizetype start)
+{
+    const char* const begin = buffer.constData();
+    const char* const end = begin + buffer.size();
+    if (const void* nul = std::memchr(begin + start, 0, size_t(buffer.size() - start)))
+        return QStringLiteral("a NUL character at byte %1").arg(static_cast<const char*>(nul) - begin);
+    const char* p = begin + start;
+    while (p < end) {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        if (!amp)
+            return {};
+        // Constructs that hold no references are stepped over as a whole; tags and text are not.
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(amp - p)));
+        while (lt && lt + 1 < end && lt[1] != '!' && lt[1] != '?')
+            lt = static_cast<const char*>(std::memchr(lt + 1, '<', size_t(amp - lt - 1)));
+        if (lt && lt + 1 < end) {
+            p = SkipConstruct(lt, end);
+            continue;
+        }
+        p = amp + 1;
+        if (p >= end || *p != '#')
+            continue;
+        const char* q = p + 1;
+        const bool hex = q < end && *q == 'x';
+        if (hex)
+            ++q;
+        const char* digits = q;
+        quint64 value = 0;
+        for (; q < end; ++q) {
+            const char c = *q;
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                break;
+            value = std::min<quint64>(value * (hex ? 16 : 10) + quint64(digit), 0x110000);
+        }
+        if (q == digits || q >= end || *q != ';')
+            continue;  // no reference: the parser keeps such text as it is
+        if (!IsXmlChar(quint32(value)))
+            return QStringLiteral("the character reference %1 at byte %2 stands for a character that XML does not allow")
+                .arg(QString::fromLatin1(amp, q + 1 - amp))
+                .arg(amp - begin);
+        p = q + 1;
+    }
+    return {};
+}
+
 } // namespace
 
-bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc)
+bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
 {
     doc.reset();
-    if (buffer.isEmpty())
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
-    const bool utf16or32 = StartsWith(buffer, "\xFE\xFF", 2) || StartsWith(buffer, "\xFF\xFE", 2)
-        || (buffer.size() >= 2 && (buffer[0] == 0 || buffer[1] == 0));
-    if (utf16or32)
-        return bool(doc.load_buffer(buffer.constData(), static_cast<size_t>(buffer.size()), ParseOptions, pugi::encoding_auto));
+    };
+    if (buffer.isEmpty())
+        return fail(QStringLiteral("The file is empty"));
 
+    // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
+    // UTF-8 first, so that every file is checked and parsed alike.
+    const bool utf8Bom = StartsWith(buffer, "\xEF\xBB\xBF", 3);
+    if (!utf8Bom) {
+        std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
+        if (!wide && buffer.size() >= 4 && (buffer[0] == 0 || buffer[1] == 0)) {
+            // White space before the first "<": the zero bytes still tell the width and order.
+            if (buffer[0] == 0)
+                wide = buffer[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
+            else
+                wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
+        }
+        if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System) {
+            QStringDecoder decoder(*wide);
+            buffer = QString(decoder.decode(buffer)).toUtf8();
+        }
+    }
     qsizetype start = 0;
     SourceEncoding encoding;
     if (StartsWith(buffer, "\xEF\xBB\xBF", 3)) {
@@ -124,7 +248,10 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc)
     } else {
         const QByteArray declared = DeclaredEncoding(buffer);
         encoding = declared.isEmpty() ? SourceEncoding::Other : ClassifyDeclared(declared);
-        if (encoding == SourceEncoding::Other && !declared.isEmpty()) {
+        if (encoding == SourceEncoding::Wide) {
+            // A wide file was made UTF-8 above; one of bytes that only claims to be wide reads as UTF-8.
+            encoding = SourceEncoding::Utf8;
+        } else if (encoding == SourceEncoding::Other && !declared.isEmpty()) {
             QStringDecoder decoder(declared.constData());
             if (decoder.isValid()) {
                 const QString text = decoder.decode(buffer);
@@ -132,24 +259,35 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc)
                 encoding = SourceEncoding::Utf8;
             }
         }
-        if (encoding == SourceEncoding::Other)
-            encoding = IsValidUtf8(buffer.constData(), buffer.size()) ? SourceEncoding::Utf8 : SourceEncoding::Latin1;
-        if (encoding == SourceEncoding::DetectedByParser)
-            return bool(doc.load_buffer(buffer.constData(), static_cast<size_t>(buffer.size()), ParseOptions, pugi::encoding_auto));
+        if (encoding == SourceEncoding::Other) {
+            // Undeclared and not UTF-8: a file written on Windows, in its code page.
+            if (!IsValidUtf8(buffer))
+                buffer = Windows1252ToUnicode(buffer).toUtf8();
+            encoding = SourceEncoding::Utf8;
+        }
     }
+    const QString forbidden = ForbiddenCharacter(buffer, start);
+    if (!forbidden.isEmpty())
+        return fail(forbidden);
     char* data = buffer.data() + start;
     const size_t size = static_cast<size_t>(buffer.size() - start);
-    return bool(doc.load_buffer_inplace(data, size, ParseOptions,
-                                        encoding == SourceEncoding::Latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8));
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(data, size, ParseOptions,
+                                                                  encoding == SourceEncoding::Latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8);
+    if (!result)
+        return fail(QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(start + result.offset));
+    return true;
 }
 
-bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer)
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)
 {
     doc.reset();
     buffer.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     // Read at the file's size in one piece, into a buffer of exactly that size (growing one, or
     // resizing an empty one, reserves up to half as much again: a mail file with a large
     // attachment would cost that at the peak).
@@ -162,11 +300,13 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
             buffer += file.readAll(); // the file grew while it was read
     }
     if (got < 0 || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
         buffer.clear();
         return false;
     }
     file.close();
-    if (!ParseXmlBytes(buffer, doc)) {
+    if (!ParseXmlBytes(buffer, doc, error)) {
         doc.reset();
         buffer.clear();
         return false;

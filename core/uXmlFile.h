@@ -1,19 +1,24 @@
 // Reading and writing XML files with pugixml the way every file of the suite is handled:
-// reading takes a byte-order mark or the declared encoding, else UTF-8, else Latin-1, and never
-// expands a DTD or an outside entity; writing goes out in UTF-8 without a declaration, through a
-// temporary file in the same folder that is renamed into place only once it is complete.
+// reading takes a byte-order mark or the declared encoding, else UTF-8, else Windows-1252 (the
+// code page of files written on Windows), and never expands a DTD or an outside entity; a file
+// holding a character that XML does not allow (a NUL, or a reference such as "&#0;", which would
+// cut a text short) is not well-formed. Writing goes out in UTF-8 without a declaration, a carriage
+// return as "&#13;" (so that it reads back as one), through a temporary file in the same folder
+// that is renamed into place only once it is complete.
 #pragma once
 #include <QByteArray>
 #include <QString>
 #include <pugixml.hpp>
 
 // Parses the bytes of an XML file into doc. The buffer is parsed in place where it can be, so it
-// must stay alive, untouched, as long as doc is used. True when the document is well-formed.
-bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc);
+// must stay alive, untouched, as long as doc is used. True when the document is well-formed;
+// otherwise, when error is given, it receives why not.
+bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error = nullptr);
 
 // Reads the file into buffer and parses it as ParseXmlBytes does; false (and doc empty) when the
-// file is missing, unreadable or not well-formed. Never raises for a bad file.
-bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer);
+// file is missing, unreadable or not well-formed, with the reason in error when it is given.
+// Never raises for a bad file.
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error = nullptr);
 
 // Writes doc to path: raw (no white space added), no declaration, start and end tags for every
 // element, UTF-8. An existing file is replaced in one step. Raises EInOutError when the file

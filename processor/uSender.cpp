@@ -4,6 +4,7 @@
 #include "mail/uMessageBuilder.h"
 #include "mail/uSmtpClient.h"
 #include "processor/uMailFileMove.h"
+#include "processor/uSentOutboxRecord.h"
 #include "util/Base64.h"
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +48,7 @@ bool IsRegularFile(const QFileInfo& info) { return info.isFile() && !info.isSymL
 // The mail of one outbox file, as it is sent.
 struct TOutboxSender::TOutboxMail {
     bool Readable = false;
+    QString ReadError;  // why it is not readable, when it is not
     QString FromAddr;
     QString Subject;
     QStringList To, Cc, Bcc;
@@ -72,7 +74,7 @@ void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
     });
     const TPelvorOpt& options = ctx.Options();
     QString name;
-    if (!GetNextXmlFile(options, name)) {
+    if (!GetNextXmlFile(ctx, name)) {
         ctx.ShowStatus(QStringLiteral("Outbox Checking..."), QStringLiteral("No Eamil to send"), skNormal);
         ctx.AddLog(QStringLiteral("No Eamil to send"));
         return;
@@ -81,21 +83,24 @@ void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
     MailSMTP->SetAbortCheck([&ctx] { return ctx.IsPaused(); });
     if (!ConnectSMTP(ctx))
         return;
-    while (GetNextXmlFile(options, name)) {
+    while (GetNextXmlFile(ctx, name)) {
         const QString path = options.OutboxDir() + name;
         if (!IsRegularFile(QFileInfo(path))) {
             // Gone (or replaced by something that is no file) since the batch was made.
             FXmlFileList.removeFirst();
             continue;
         }
+        // Taken before the file is read, so that the record names the content that was sent.
+        const TOutboxFileIdentity identity = IdentifyOutboxFile(options.OutboxDir(), name);
         // A fresh document for every file: nothing of an earlier mail can reach this one.
         TEMXmlParser document;
         const TOutboxMail mail = ReadOutboxFile(path, options, document);
         if (ctx.IsPaused())
             return;
-        switch (SendMail(ctx, mail, document, name)) {
+        bool recorded = false;
+        switch (SendMail(ctx, mail, document, name, identity, recorded)) {
         case TSendResult::Sent:
-            MoveToSentFiles(ctx, name);
+            MoveToSentFiles(ctx, name, identity, recorded);
             FXmlFileList.removeFirst();
             ctx.RefreshFileList();
             ctx.Sleep(500);
@@ -112,20 +117,30 @@ void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
     }
 }
 
-bool TOutboxSender::GetNextXmlFile(const TPelvorOpt& options, QString& name)
+bool TOutboxSender::GetNextXmlFile(IDispatchContext& ctx, QString& name)
 {
     name.clear();
     if (FXmlFileList.isEmpty())
-        FillXmlFileList(options);
+        FillXmlFileList(ctx);
     if (FXmlFileList.isEmpty())
         return false;
     name = FXmlFileList.first();
     return true;
 }
 
-void TOutboxSender::FillXmlFileList(const TPelvorOpt& options)
+void TOutboxSender::FillXmlFileList(IDispatchContext& ctx)
 {
+    const TPelvorOpt& options = ctx.Options();
     FXmlFileList.clear();
+    TSentOutboxRecord record(options.LogFilePath());
+    const QList<TSentOutboxEntry> entries = record.Entries();
+    const QString folder = RecordedOutboxFolder(options.OutboxDir());
+    // Records of files that have left this outbox by other hands go; so does the record of a name
+    // that now holds another file.
+    QStringList stale;
+    for (const TSentOutboxEntry& entry : entries)
+        if (entry.File.Folder == folder && !IsRegularFile(QFileInfo(options.OutboxDir() + entry.File.Name)))
+            stale.append(entry.File.Name);
     // In the order the file system lists them; the mask matches "*.xml" in any letter case.
     QDirIterator it(options.OutboxDir(), { QStringLiteral("*.xml") }, QDir::Files | QDir::Hidden);
     while (FXmlFileList.size() < BatchSize && it.hasNext()) {
@@ -134,6 +149,14 @@ void TOutboxSender::FillXmlFileList(const TPelvorOpt& options)
         if (!IsRegularFile(info))
             continue;
         const QString name = info.fileName();
+        if (const TSentOutboxEntry* entry = TSentOutboxRecord::Find(entries, folder, name)) {
+            if (TSentOutboxRecord::Matches(*entry, info)) {
+                // Sent already: never again; out of the outbox as soon as that works.
+                FinishSentFile(ctx, record, *entry);
+                continue;
+            }
+            stale.append(name);
+        }
         const QString identity = FileIdentity(info);
         if (FDoneFiles.value(name) == identity)
             continue;
@@ -147,6 +170,34 @@ void TOutboxSender::FillXmlFileList(const TPelvorOpt& options)
         }
         FXmlFileList.append(name);
     }
+    record.Remove(folder, stale);
+}
+
+bool TOutboxSender::FinishSentFile(IDispatchContext& ctx, TSentOutboxRecord& record, const TSentOutboxEntry& entry)
+{
+    const TPelvorOpt& options = ctx.Options();
+    const QString source = options.OutboxDir() + entry.File.Name;
+    QString text;
+    const QFileInfo copy(entry.SentCopy);
+    if (!entry.SentCopy.isEmpty() && copy.isFile() && copy.size() == entry.File.Size) {
+        // Its copy is in the sent-files folder already: a second one would only be a duplicate.
+        if (!QFile::remove(source))
+            return false;
+        text = QStringLiteral("The sent mail file %1 has been removed from the outbox; its copy is %2").arg(entry.File.Name, entry.SentCopy);
+    } else {
+        const TMoveOutcome outcome = MoveMailFile(source, options.SentFilesDir(), entry.File.Name);
+        if (outcome.Result == TMoveResult::CopiedSourceKept) {
+            TSentOutboxEntry copied = entry;
+            copied.SentCopy = outcome.Target;
+            record.Put(copied);
+        }
+        if (outcome.Result != TMoveResult::Moved)
+            return false;
+        text = QStringLiteral("The sent mail file %1 has been moved to %2").arg(entry.File.Name, outcome.Target);
+    }
+    ctx.AddLog(text);
+    record.Remove(entry.File.Folder, { entry.File.Name });
+    return true;
 }
 
 void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
@@ -214,7 +265,7 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
         // all is asked here.
         pugi::xml_document probe;
         QByteArray buffer;
-        mail.Readable = LoadXmlFile(path, probe, buffer);
+        mail.Readable = LoadXmlFile(path, probe, buffer, &mail.ReadError);
     }
     document.LoadFromFile(path);
     document.SetStatus(TStatus::Sent);
@@ -252,6 +303,12 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
     QByteArray text = data;
     RemoveBase64WhiteSpace(text);
     if (text.isEmpty()) {
+        // Only a full path names a file of the user's; a relative one would be taken from
+        // wherever the processor happens to run.
+        if (QFileInfo(fileName).isRelative()) {
+            error = QStringLiteral("The attachment %1 has no data and its path is not a full path").arg(fileName);
+            return {};
+        }
         if (IsRegularFile(QFileInfo(fileName)))
             return fileName;
         error = QStringLiteral("The attachment %1 has no data and there is no such file").arg(fileName);
@@ -277,7 +334,8 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
 
 } // namespace
 
-TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name)
+TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name,
+                                                   const TOutboxFileIdentity& identity, bool& recorded)
 {
     const TPelvorOpt& options = ctx.Options();
     const QString sending = QStringLiteral("Sending...");
@@ -285,8 +343,12 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     const QString s = QStringLiteral("%1[File Name: %2]").arg(mail.Subject, name);
     const QString failedText = failed + s + QStringLiteral(" to ") + JoinLines(mail.To);
 
-    if (!mail.Readable)
-        return ReportFailure(ctx, document, failedText, QStringLiteral("The file is not a readable mail file"));
+    if (!mail.Readable) {
+        QString reason = QStringLiteral("The file is not a readable mail file");
+        if (!mail.ReadError.isEmpty())
+            reason += QStringLiteral(": ") + mail.ReadError;
+        return ReportFailure(ctx, document, failedText, reason);
+    }
     if (options.EMailAddr() != mail.FromAddr) {
         const QString text = QStringLiteral("The from address %1 read from xml file is different with the user setup EMail address %2")
                                  .arg(mail.FromAddr, options.EMailAddr());
@@ -354,9 +416,14 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     } catch (const Exception& e) {
         return ReportFailure(ctx, document, failedText, e.Message());
     }
+    // The server has taken the mail: the record comes first, before anything else can go wrong
+    // or take time, so that a kill from here on never sends it twice.
+    const QString recordError = RecordSent(options, identity, recorded);
     const QString text = QStringLiteral("%1 has been sent successfully to %2").arg(s, mail.To.join(QLatin1Char(';')));
     ctx.ShowStatus(sending, text, skSuccess);
     ctx.AddLog(text);
+    if (!recordError.isEmpty())
+        ctx.AddLog(QStringLiteral("The sent mail file %1 could not be recorded as sent: %2").arg(name, recordError));
     document.SetSenton(QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));
     ctx.CountSucceeded();
     ctx.ShowLastSuccessTime();
@@ -377,26 +444,50 @@ TOutboxSender::TSendResult TOutboxSender::ReportFailure(IDispatchContext& ctx, T
     return TSendResult::Failed;
 }
 
-void TOutboxSender::MoveToSentFiles(IDispatchContext& ctx, const QString& name)
+QString TOutboxSender::RecordSent(const TPelvorOpt& options, const TOutboxFileIdentity& identity, bool& recorded)
+{
+    recorded = false;
+    TSentOutboxRecord record(options.LogFilePath());
+    if (!record.Enabled())
+        return {};
+    if (!identity.IsValid())
+        return QStringLiteral("The file could not be read");
+    const QString error = record.Put(TSentOutboxEntry { identity, QString() });
+    recorded = error.isEmpty();
+    return error;
+}
+
+void TOutboxSender::MoveToSentFiles(IDispatchContext& ctx, const QString& name, const TOutboxFileIdentity& identity, bool recorded)
 {
     const TPelvorOpt& options = ctx.Options();
     const QString source = options.OutboxDir() + name;
+    TSentOutboxRecord record(options.LogFilePath());
     const TMoveOutcome outcome = MoveMailFile(source, options.SentFilesDir(), name);
-    if (outcome.Result == TMoveResult::Moved)
+    if (outcome.Result == TMoveResult::Moved) {
+        if (recorded)
+            record.Remove(identity.Folder, { name });
         return;
-    // The mail has left: whatever happens to its file, it must not be sent again. A name that no
-    // longer ends in ".xml" keeps it out of every later batch, also after a restart.
+    }
     QString text = outcome.Result == TMoveResult::CopiedSourceKept
         ? QStringLiteral("The sent mail file %1 was copied to %2 but could not be deleted from the outbox: %3").arg(name, outcome.Target, outcome.Error)
         : QStringLiteral("The sent mail file %1 could not be moved to the sent-files folder: %2").arg(name, outcome.Error);
-    const QString sentName = NextFreeFileName(options.OutboxDir(), name + QStringLiteral(".sent"));
-    const QFileInfo info(source);
-    const QString identity = FileIdentity(info);
-    if (QDir().rename(source, options.OutboxDir() + sentName)) {
-        text += QStringLiteral("; it was renamed to %1 in the outbox").arg(sentName);
-    } else {
-        FDoneFiles.insert(name, identity);
+    if (recorded) {
+        // The record keeps it from being sent again; it leaves the outbox once that works, and
+        // a copy already made is not made twice.
+        if (outcome.Result == TMoveResult::CopiedSourceKept)
+            record.Put(TSentOutboxEntry { identity, outcome.Target });
         text += QStringLiteral("; it stays in the outbox and is not sent again");
+    } else {
+        // No record holds it: a name that no longer ends in ".xml" keeps it out of every later
+        // batch, also after a restart; failing that, it is remembered while the process runs.
+        const QString sentName = NextFreeFileName(options.OutboxDir(), name + QStringLiteral(".sent"));
+        const QString fileIdentity = FileIdentity(QFileInfo(source));
+        if (QDir().rename(source, options.OutboxDir() + sentName)) {
+            text += QStringLiteral("; it was renamed to %1 in the outbox").arg(sentName);
+        } else {
+            FDoneFiles.insert(name, fileIdentity);
+            text += QStringLiteral("; it stays in the outbox and is not sent again");
+        }
     }
     ctx.ShowStatus(QStringLiteral("Sending..."), text, skFailure);
     ctx.AddLog(text);

@@ -1,6 +1,7 @@
 // The processor's sender: empties the outbox folder over one SMTP connection per pass, moving each
 // sent mail file into the sent-files folder and each one that cannot be sent into the inbox-error
-// folder, and reporting every step through the dispatch context.
+// folder, and reporting every step through the dispatch context. A sent file that cannot leave the
+// outbox at once is held back by a durable record (uSentOutboxRecord), so it is never sent twice.
 #pragma once
 #include "processor/uDispatchContext.h"
 #include <QHash>
@@ -9,6 +10,9 @@
 
 class TSmtpClient;
 class TEMXmlParser;
+class TSentOutboxRecord;
+struct TOutboxFileIdentity;
+struct TSentOutboxEntry;
 
 class TOutboxSender : public IOutboxSender {
 public:
@@ -27,14 +31,21 @@ private:
     };
     struct TOutboxMail;
 
-    bool GetNextXmlFile(const TPelvorOpt& options, QString& name);
-    void FillXmlFileList(const TPelvorOpt& options);
+    bool GetNextXmlFile(IDispatchContext& ctx, QString& name);
+    void FillXmlFileList(IDispatchContext& ctx);
     void SetupSMTP(const TPelvorOpt& options);
     bool ConnectSMTP(IDispatchContext& ctx);
     TOutboxMail ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const;
-    TSendResult SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name);
+    TSendResult SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name,
+                         const TOutboxFileIdentity& identity, bool& recorded);
     TSendResult ReportFailure(IDispatchContext& ctx, TEMXmlParser& document, const QString& text, const QString& reason);
-    void MoveToSentFiles(IDispatchContext& ctx, const QString& name);
+    // Records a file whose mail the server has just accepted; recorded tells whether the record is
+    // on disk. The reason when it could not be written, else empty (also when there is no record).
+    QString RecordSent(const TPelvorOpt& options, const TOutboxFileIdentity& identity, bool& recorded);
+    void MoveToSentFiles(IDispatchContext& ctx, const QString& name, const TOutboxFileIdentity& identity, bool recorded);
+    // Takes a recorded (sent) file out of the outbox when that works now; true when it is out and
+    // its record gone.
+    bool FinishSentFile(IDispatchContext& ctx, TSentOutboxRecord& record, const TSentOutboxEntry& entry);
     void MoveToInboxError(IDispatchContext& ctx, const QString& name);
     // Tries again to move a held file to the inbox-error folder; true when it left the outbox's list.
     bool RetryHeldFile(const TPelvorOpt& options, const QString& name);
@@ -47,6 +58,7 @@ private:
     // folder takes them. A file changed since then counts as a new one.
     QHash<QString, QString> FHeldFiles;
     // Outbox files that are done with (sent, or copied to the inbox-error folder) but could not be
-    // taken out of the outbox: never sent again while the process runs.
+    // taken out of the outbox and are in no durable record (no log folder to keep it in): never
+    // sent again while the process runs.
     QHash<QString, QString> FDoneFiles;
 };

@@ -22,6 +22,8 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 # The characters dovecot accepts in a user name; a recipient outside them has no mailbox.
 MAILBOX_NAME = re.compile(r"^[a-z0-9_-][a-z0-9._@-]*$")
 DROP_SENDER = re.compile(r"^drop-after-(\d+)(?:@|$)")
+HOLD_SENDER = re.compile(r"^hold-([a-z0-9-]+)(?:@|$)")
+HOLD_LIMIT_SECS = 120
 
 
 def mailbox_name(address):
@@ -36,6 +38,8 @@ class MaildirDelivery:
     def __init__(self, state_dir, password, uid, gid):
         self.mail_root = os.path.join(state_dir, "mail")
         self.envelopes = os.path.join(state_dir, "envelopes.jsonl")
+        self.held = os.path.join(state_dir, "held")
+        os.makedirs(self.held, exist_ok=True)
         self.password = password.encode()
         self.uid = uid
         self.gid = gid
@@ -68,7 +72,25 @@ class MaildirDelivery:
         envelope.rcpt_options.extend(rcpt_options)
         return "250 OK"
 
+    async def hold(self, token):
+        """Holds the reply to the first message of a hold-TOKEN sender; True when it is to be accepted."""
+        marker = os.path.join(self.held, token)
+        if os.path.exists(marker):
+            return True
+        open(marker, "w").close()
+        release = marker + ".release"
+        for _ in range(HOLD_LIMIT_SECS * 10):
+            if os.path.exists(release):
+                with open(release, encoding="utf-8") as f:
+                    return f.read().strip() == "accept"
+            # A client that goes away meanwhile cancels this wait: the message is never accepted.
+            await asyncio.sleep(0.1)
+        return False
+
     async def handle_DATA(self, server, session, envelope):
+        m = HOLD_SENDER.match(envelope.mail_from.lower())
+        if m and not await self.hold(m.group(1)):
+            return "451 4.3.0 held message discarded"
         # Maildir files hold LF line ends; dovecot gives CRLF back on RETR.
         body = envelope.original_content.replace(b"\r\n", b"\n")
         files = [self.deliver(mailbox_name(rcpt), body) for rcpt in envelope.rcpt_tos]

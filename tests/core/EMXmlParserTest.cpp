@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/uEMXmlParser.h"
+#include "core/uXmlFile.h"
 #include "uSysUtils.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -44,7 +45,7 @@ TEST_F(MailFileTest, WritesTheExactTreeWithoutDeclarationOrWhiteSpace)
     EXPECT_EQ(readFile(path("m.xml")),
               QByteArray("<mail><version>1.0</version><mailtype email=\"\">Standard</mailtype><message>"
                          "<from>a@x.org</from><to>b@y.org</to><to>c@y.org</to><bcc>d@z.org</bcc>"
-                         "<subject>Hi &amp; &lt;bye&gt;</subject><body>a\r\nb\r\n</body>"
+                         "<subject>Hi &amp; &lt;bye&gt;</subject><body>a&#13;\nb&#13;\n</body>"
                          "<attachment><filename>f.txt</filename><filedata>QUJD</filedata></attachment>"
                          "</message></mail>"));
 }
@@ -209,7 +210,8 @@ TEST_F(MailFileTest, CharactersXmlForbidsAreReplacedAndTheFileIsUtf8)
     const QByteArray bytes = readFile(path("c.xml"));
     EXPECT_FALSE(bytes.startsWith("<?xml"));
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_FALSE(bytes.contains("&#"));
+    // The only reference is the one for CR, which the reader would otherwise turn into LF.
+    EXPECT_FALSE(QByteArray(bytes).replace("&#13;", "").contains("&#"));
     for (char c : bytes)
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t');
 
@@ -275,6 +277,9 @@ TEST_F(MailFileTest, ReaderToleranceTable)
         { "ISO-8859-1 without a declaration",
           "<mail><message><from>Caf\xE9</from><subject>\xBD</subject></message></mail>",
           "", "", "", "Café", "½", {}, {}, {} },
+        { "Windows-1252 without a declaration (a file written on Windows)",
+          "<mail><message><from>\x80 5</from><subject>\x93quoted\x94 \x85 \x96 caf\xE9</subject></message></mail>",
+          "", "", "", "€ 5", "“quoted” … – café", {}, {}, {} },
         { "declared ISO-8859-1",
           "<?xml version='1.0' encoding='ISO-8859-1'?><mail><message><from>\xE9</from></message></mail>",
           "", "", "", "é", "", {}, {}, {} },
@@ -435,4 +440,81 @@ TEST_F(MailFileTest, DataThatFillsMostOfTheFileReadsLikeAnyOther)
             }
         }
     }
+}
+
+// A character reference to a character that XML does not allow would cut the text at "&#0;" (and
+// let the others through as bytes that are no character): such a file is no mail file at all.
+TEST_F(MailFileTest, ReferenceToACharacterXmlForbidsMakesTheFileUnreadable)
+{
+    const QByteArray good = "<mail><version>1</version><message><from>earlier@x</from><to>t</to>"
+                            "<attachment><filename>a</filename><filedata>QQ==</filedata></attachment></message></mail>";
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* reason;  // part of the reason given
+    } refused[] = {
+        { "NUL in Base64", "<mail><message><attachment><filename>a</filename><filedata>QUJD&#0;REVG</filedata></attachment></message></mail>", "&#0;" },
+        { "hexadecimal NUL in a subject", "<mail><message><subject>a&#x0;b</subject></message></mail>", "&#x0;" },
+        { "a control character", "<mail><message><to>a&#1;b</to></message></mail>", "&#1;" },
+        { "a surrogate", "<mail><message><from>&#xD800;</from></message></mail>", "&#xD800;" },
+        { "U+FFFE", "<mail><message><from>&#65534;</from></message></mail>", "&#65534;" },
+        { "beyond Unicode", "<mail><message><from>&#x110000;</from></message></mail>", "&#x110000;" },
+        { "in an attribute", "<mail><mailtype email=\"&#0;\">m</mailtype><message/></mail>", "&#0;" },
+        { "a NUL byte", QByteArray("<mail><message><from>a\0b</from></message></mail>", 48), "NUL" },
+        { "in UTF-16", utf16(QStringLiteral("<mail><message><from>a&#0;b</from></message></mail>")), "&#0;" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("bad.xml"), c.file);
+        pugi::xml_document probe;
+        QByteArray buffer;
+        QString error;
+        EXPECT_FALSE(LoadXmlFile(path("bad.xml"), probe, buffer, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+
+        writeFile(path("good.xml"), good);
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("good.xml"));
+        doc.LoadFromFile(path("bad.xml"));
+        EXPECT_EQ(doc.AttachmentCount() + doc.ToItemsCount(), 0);
+        EXPECT_EQ(doc.From(), "earlier@x");
+    }
+
+    // Allowed characters by reference, and references where none is expanded, read as always.
+    writeFile(path("fine.xml"), "<mail><message><from>&#9;a&#x20AC;&#128512;</from><subject><![CDATA[&#0;]]><!-- &#0; --></subject>"
+                                "<to>&#;&#x;&amp;#0;</to></message></mail>");
+    TEMXmlParser doc;
+    doc.LoadFromFile(path("fine.xml"));
+    EXPECT_EQ(doc.From(), QString::fromUtf8("\ta€😀"));
+    EXPECT_EQ(doc.Subject(), "&#0;");
+    EXPECT_EQ(ToList(doc), QStringList { "&#;&#x;&#0;" });
+}
+
+// The reader turns a raw CR (and CR LF) into LF, as XML wants; a CR written as a reference stays.
+TEST_F(MailFileTest, CarriageReturnInAFieldSurvivesASaveAndAReload)
+{
+    TEMXmlParser doc;
+    doc.SetSubject("a\rb");
+    doc.SetFrom("x\r\ny");
+    doc.SetMailtypeAttribute("m\r");
+    doc.SetToItem(0, "\rt");
+    doc.GetAttachment(0)->SetFilename("name\r.txt");
+    doc.Body() << "one" << "two";
+    doc.SaveToFile(path("cr.xml"));
+    EXPECT_FALSE(readFile(path("cr.xml")).contains('\r'));
+
+    TEMXmlParser back;
+    back.LoadFromFile(path("cr.xml"));
+    EXPECT_EQ(back.Subject(), "a\rb");
+    EXPECT_EQ(back.From(), "x\r\ny");
+    EXPECT_EQ(back.MailtypeAttribute(), "m\r");
+    EXPECT_EQ(ToList(back), QStringList { "\rt" });
+    ASSERT_EQ(back.AttachmentCount(), 1);
+    EXPECT_EQ(back.GetAttachment(0)->Filename(), "name\r.txt");
+    EXPECT_EQ(back.Body(), (QStringList { "one", "two" }));
 }

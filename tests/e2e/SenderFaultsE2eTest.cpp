@@ -2,8 +2,24 @@
 // that cannot be sent goes aside without blocking the outbox, nothing is sent twice, nothing is
 // overwritten, and a connection the server dropped is made again.
 #include "SenderFixture.h"
+#include "processor/uSentOutboxRecord.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+namespace {
+
+// The names the durable record of sent files holds for a folder.
+QStringList RecordedNames(const QString& logFolder)
+{
+    QStringList names;
+    for (const TSentOutboxEntry& entry : TSentOutboxRecord(logFolder).Entries())
+        names.append(entry.File.Name);
+    return names;
+}
+
+} // namespace
 
 TEST_F(SenderFixture, EachFileIsReadIntoAFreshDocument)
 {
@@ -30,6 +46,13 @@ TEST_F(SenderFixture, EachFileIsReadIntoAFreshDocument)
 
 TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
 {
+    // A file that a relative name would reach from the processor's working folder: never sent.
+    const QString relative = QStringLiteral("../outside-secret-%1.txt").arg(QCoreApplication::applicationPid());
+    testsupport::writeFile(QDir::current().filePath(relative), "secret");
+    const auto removeSecret = qScopeGuard([&] { QFile::remove(QDir::current().filePath(relative)); });
+    const QByteArray cutShort = QStringLiteral("<mail><message><from>%1</from><to>%2</to><subject>Cut</subject><attachment>"
+                                               "<filename>a.txt</filename><filedata>QUJD&#0;REVG</filedata></attachment></message></mail>")
+                                    .arg(Servers.user, Recipient).toUtf8();
     const struct {
         const char* what;
         QByteArray file;  // empty: made from mail below
@@ -45,6 +68,10 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
             "The attachment /nonexistent-folder/x.pdf has no data and there is no such file" },
         { "line break in an address", {}, [this](TMailSpec& m) { m.To = { Recipient + QStringLiteral("\nRCPT TO:<x@tarnwick.test>") }; },
             "holds a line break or a control character" },
+        { "a reference to a character XML forbids", cutShort, {},
+            "The file is not a readable mail file: the character reference &#0; at byte" },
+        { "a relative path without data", {}, [&](TMailSpec& m) { m.Attachments = { { relative, QByteArray() } }; },
+            QStringLiteral("The attachment %1 has no data and its path is not a full path").arg(relative) },
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -82,7 +109,9 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
         ASSERT_NE(line + 1, logs.end());
         EXPECT_EQ(*(line + 1), QStringLiteral("Cancel connect to SMTP server"));
     }
-    EXPECT_EQ(Arrived(Recipient).size(), 5);
+    EXPECT_EQ(Arrived(Recipient).size(), 7);
+    for (const QByteArray& message : Arrived(Recipient))
+        EXPECT_FALSE(message.contains("Cut") || message.contains("c2VjcmV0")) << "a refused mail reached the server";
     EXPECT_TRUE(Arrived(QStringLiteral("x@tarnwick.test")).isEmpty());
 }
 
@@ -112,12 +141,69 @@ TEST_F(SenderFixture, NameThatVanishedIsSkipped)
     EXPECT_EQ(CountLogs(removed), 0);
 }
 
-TEST_F(SenderFixture, SentFileThatCannotBeMovedIsNeverSentAgain)
+TEST_F(SenderFixture, SentFileThatCannotBeMovedIsNeverSentAgainAndMovesOnceItCan)
 {
+    QDir(SentFiles).removeRecursively();
+    WriteMail(QStringLiteral("once.xml"), SimpleMail(QStringLiteral("Once")));
+    WriteMail(QStringLiteral("gone.xml"), SimpleMail(QStringLiteral("Gone")));
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 2);
+    EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be moved to the sent-files folder")), 1);
+    EXPECT_EQ(CountLogs(QStringLiteral("; it stays in the outbox and is not sent again")), 2);
+    EXPECT_EQ(FilesIn(Outbox), (QStringList{ "gone.xml", "once.xml" }));
+    EXPECT_EQ(RecordedNames(Logs).size(), 2);
+
+    // A new sender has nothing in memory, as after a restart: the record alone keeps both back.
+    Sender = std::make_unique<TOutboxSender>();
+    Pass();
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 2);
+    EXPECT_EQ(Arrived(Recipient).size(), 2);
+    EXPECT_EQ(CountLogs(QStringLiteral("No Eamil to send")), 2);
+
+    // A file taken away by hand loses its record; once the folder is back, the other one moves
+    // there and its record goes.
+    QFile::remove(Outbox + QStringLiteral("gone.xml"));
+    Pass();
+    EXPECT_EQ(RecordedNames(Logs), QStringList{ "once.xml" });
+    QDir().mkpath(SentFiles);
+    Pass();
+    EXPECT_TRUE(FilesIn(Outbox).isEmpty());
+    EXPECT_EQ(FilesIn(SentFiles), QStringList{ "once.xml" });
+    EXPECT_TRUE(testsupport::readFile(SentFiles + QStringLiteral("once.xml")).contains("Once"));
+    EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml has been moved to ") + SentFiles + QStringLiteral("once.xml")), 1);
+    EXPECT_TRUE(RecordedNames(Logs).isEmpty());
+    EXPECT_EQ(Ctx.Succeeded, 2);
+    EXPECT_EQ(Arrived(Recipient).size(), 2);
+}
+
+TEST_F(SenderFixture, RecordedFileReplacedByAnotherOfTheSameNameIsSent)
+{
+    QDir(SentFiles).removeRecursively();
+    WriteMail(QStringLiteral("same.xml"), SimpleMail(QStringLiteral("First")));
+    Pass();
+    ASSERT_EQ(RecordedNames(Logs), QStringList{ "same.xml" });
+    // Another mail under the name: not the file that was sent.
+    WriteMail(QStringLiteral("same.xml"), SimpleMail(QStringLiteral("Second")));
+    Pass();
+    EXPECT_EQ(Ctx.Succeeded, 2);
+    const QList<TReadBackMessage> arrived = ArrivedMessages(Recipient);
+    ASSERT_EQ(arrived.size(), 2);
+    EXPECT_NE(arrived[0].Subject, arrived[1].Subject);
+    EXPECT_EQ(RecordedNames(Logs), QStringList{ "same.xml" });
+}
+
+// Where no record can be kept (its folder cannot be made), the name of a sent file that cannot be
+// moved changes so that no later pass takes it.
+TEST_F(SenderFixture, WithoutARecordASentFileThatCannotBeMovedIsRenamed)
+{
+    testsupport::writeFile(Root.filePath(QStringLiteral("plain")), "a file, not a folder");
+    Opt.SetLogFilePath(Root.filePath(QStringLiteral("plain/Logs/")));
     QDir(SentFiles).removeRecursively();
     WriteMail(QStringLiteral("once.xml"), SimpleMail(QStringLiteral("Once")));
     Pass();
     EXPECT_EQ(Ctx.Succeeded, 1);
+    EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be recorded as sent: ")), 1);
     EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be moved to the sent-files folder")), 1);
     EXPECT_EQ(FilesIn(Outbox), QStringList{ "once.xml.sent" });
 

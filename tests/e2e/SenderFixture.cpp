@@ -31,13 +31,15 @@ void SenderFixture::UseFolders(const QString& sub)
     Outbox = base + QStringLiteral("Outbox/");
     SentFiles = base + QStringLiteral("SentFiles/");
     InboxError = base + QStringLiteral("InboxError/");
-    for (const QString& dir : { Outbox, SentFiles, InboxError }) {
+    Logs = base + QStringLiteral("Logs/");
+    for (const QString& dir : { Outbox, SentFiles, InboxError, Logs }) {
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
     }
     Opt.SetOutboxDir(Outbox);
     Opt.SetSentFilesDir(SentFiles);
     Opt.SetInboxErrorDir(InboxError);
+    Opt.SetLogFilePath(Logs);
     Sender = std::make_unique<TOutboxSender>();
 }
 

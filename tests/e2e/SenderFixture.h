@@ -50,7 +50,7 @@ protected:
 
     testsupport::MailServers Servers;
     QTemporaryDir Root;
-    QString Outbox, SentFiles, InboxError;
+    QString Outbox, SentFiles, InboxError, Logs;  // Logs: where the record of sent files lies
     QString Recipient;
     TPelvorOpt Opt;
     // Records every report in order; its clock counts the pauses after each mail.
