@@ -293,7 +293,9 @@ bool TPop3Client::Quit()
         return false;
     bool confirmed = false;
     try {
-        d->PerformLoggedIn(QStringLiteral("/"), "QUIT", TImpl::TBody::None);
+        // Not PerformLoggedIn: the server closes the connection right after its answer, which is
+        // no loss here; a new connection is refused before QUIT could be sent over it.
+        d->Perform(QStringLiteral("/"), "QUIT", TImpl::TBody::None);
         confirmed = !d->ResponseLines.isEmpty() && d->ResponseLines.last().startsWith("+OK");
     } catch (const EPop3Error&) {
     }

@@ -1,16 +1,11 @@
 // A POP3 server without UIDL whose session drops after a deletion: the receiver knows the messages
 // stored before by their digest and stores none of them twice.
+#include "FakeLineServer.h"
 #include "ReceiverTestContext.h"
-#include "processor/uReceiveJournal.h"
-#include "processor/uReceiver.h"
 #include "core/uEMXmlParser.h"
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "processor/uReceiver.h"
 #include <QTemporaryDir>
-#include <atomic>
-#include <future>
 #include <mutex>
-#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,18 +18,9 @@ public:
     explicit TNoUidlServer(QList<QByteArray> messages)
         : FMessages(std::move(messages))
     {
-        std::promise<int> port;
-        FPortReady = port.get_future();
-        FThread = std::thread([this, p = std::move(port)]() mutable { Run(p); });
-        FPort = FPortReady.get();
-    }
-    ~TNoUidlServer()
-    {
-        FStop = true;
-        FThread.join();
     }
 
-    int Port() const { return FPort; }
+    int Port() const { return FServer.Port(); }
     QByteArray DropAfter;
     int MessageCount()
     {
@@ -43,38 +29,18 @@ public:
     }
 
 private:
-    void Run(std::promise<int>& port)
+    void Serve(testsupport::TFakeLineServer& server, QTcpSocket& socket)
     {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        port.set_value(server.serverPort());
-        while (!FStop) {
-            if (!server.waitForNewConnection(50))
-                continue;
-            QTcpSocket* socket = server.nextPendingConnection();
-            Serve(*socket);
-            delete socket;
-        }
-    }
-
-    void Serve(QTcpSocket& socket)
-    {
-        const auto send = [&socket](const QByteArray& text) {
-            socket.write(text);
-            socket.flush();
-        };
+        const auto send = [&socket](const QByteArray& text) { testsupport::TFakeLineServer::Send(socket, text); };
         QSet<int> marked;
         bool dropNext = false;
         send("+OK ready\r\n");
-        while (!FStop && socket.state() == QAbstractSocket::ConnectedState) {
-            if (!socket.canReadLine() && !socket.waitForReadyRead(50))
-                continue;
-            const QByteArray line = socket.readLine().trimmed();
+        while (const std::optional<QByteArray> line = server.ReadLine(socket)) {
             if (dropNext) {
                 socket.abort();
                 return;
             }
-            const QList<QByteArray> words = line.split(' ');
+            const QList<QByteArray> words = line->split(' ');
             const QByteArray verb = words.value(0).toUpper();
             const int number = words.value(1).toInt();
             std::lock_guard lock(FMutex);
@@ -93,7 +59,7 @@ private:
             } else if (verb == "DELE" && valid) {
                 marked.insert(number);
                 send("+OK\r\n");
-                dropNext = !DropAfter.isEmpty() && line == DropAfter;
+                dropNext = !DropAfter.isEmpty() && *line == DropAfter;
                 if (dropNext)
                     DropAfter.clear();
             } else if (verb == "QUIT") {
@@ -113,12 +79,10 @@ private:
         }
     }
 
-    std::thread FThread;
-    std::future<int> FPortReady;
-    int FPort = 0;
-    std::atomic<bool> FStop{false};
     std::mutex FMutex;
     QList<QByteArray> FMessages;
+    // Last, so that it stops before the members its thread uses go.
+    testsupport::TFakeLineServer FServer{[this](testsupport::TFakeLineServer& server, QTcpSocket& socket) { Serve(server, socket); }};
 };
 
 QByteArray Message(const QByteArray& subject)
