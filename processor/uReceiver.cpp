@@ -105,7 +105,7 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
         if (FIds) {
             for (const QByteArray& id : *FIds)
                 FKeysOnServer.insert(id);
-            FKeysKnown = count;
+            FKeysKnown = int(FIds->size());
         }
     }
     int counter = 0;
