@@ -247,6 +247,11 @@ QString TMessageParser::HtmlBody() const
     return plain.join(QStringLiteral("<br>\r\n"));
 }
 
+QString TMessageParser::RawTextAsHtml(const QByteArray& message)
+{
+    return EscapePlainText(MailCharsetToUnicode(message, QByteArray()));
+}
+
 int TMessageParser::AttachmentCount() const
 {
     return static_cast<int>(d->Attachments.size());

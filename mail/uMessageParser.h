@@ -41,6 +41,10 @@ public:
     // HTML-escaped, each line break kept as <br>.
     QString HtmlBody() const;
 
+    // A message that could not be parsed, as the HTML text of its body: the raw bytes as text
+    // (UTF-8 when valid, else Latin-1), HTML-escaped, each line break kept as <br>.
+    static QString RawTextAsHtml(const QByteArray& message);
+
     // Parts that are attachments: every part with a file name or an attachment disposition,
     // every non-text part and every attached message, in part order.
     int AttachmentCount() const;

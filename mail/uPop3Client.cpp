@@ -22,6 +22,12 @@ struct TPop3Client::TImpl {
     // A header fetch stops collecting at the first empty line.
     bool HeaderOnly = false;
     bool SinkFailed = false;
+    // The local port of the logged-in session's connection (0 before the login). A request that
+    // libcurl would send over another connection (it opens a new one on its own when the server
+    // has closed the old) is refused before it is sent: in a new session a DELE would be carried
+    // out by the next QUIT, and message numbers may mean other messages there.
+    long SessionPort = 0;
+    bool NewConnectionRefused = false;
 
     ~TImpl() { Close(); }
 
@@ -32,6 +38,7 @@ struct TPop3Client::TImpl {
         Handle = nullptr;
         Open = false;
         MarkedDeleted = 0;
+        SessionPort = 0;
     }
 
     enum class TBody { None, Data };
@@ -41,6 +48,7 @@ struct TPop3Client::TImpl {
     // libcurl callbacks; user is the TImpl.
     static size_t CollectData(char* data, size_t size, size_t count, void* user);
     static size_t CollectResponseLine(char* data, size_t size, size_t count, void* user);
+    static int CheckConnection(void* user, char* primaryIp, char* localIp, int primaryPort, int localPort);
     // The text of the server's first "-ERR" answer in the running request (empty when none).
     QByteArray ServerError() const;
     bool ServerRefused() const;
@@ -71,6 +79,16 @@ size_t TPop3Client::TImpl::CollectResponseLine(char* data, size_t size, size_t c
     return n;
 }
 
+int TPop3Client::TImpl::CheckConnection(void* user, char*, char*, int, int localPort)
+{
+    auto* d = static_cast<TPop3Client::TImpl*>(user);
+    if (d->SessionPort != 0 && localPort != d->SessionPort) {
+        d->NewConnectionRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 QByteArray TPop3Client::TImpl::ServerError() const
 {
     for (const QByteArray& line : ResponseLines) {
@@ -91,6 +109,8 @@ QString TPop3Client::TImpl::ErrorText(CURLcode rc) const
 {
     if (ServerRefused())
         return QString::fromUtf8(ServerError());
+    if (NewConnectionRefused)
+        return QStringLiteral("The connection to the POP3 server was lost");
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         return QStringLiteral("The connection was cancelled");
     if (SinkFailed && SinkDevice)
@@ -107,6 +127,7 @@ void TPop3Client::TImpl::Perform(const QString& path, const QByteArray& command,
     ResponseLines.clear();
     SinkBuffer.clear();
     SinkFailed = false;
+    NewConnectionRefused = false;
     ErrorBuffer[0] = 0;
     const CURLcode rc = curl_easy_perform(Handle);
     if (rc != CURLE_OK) {
@@ -124,6 +145,13 @@ void TPop3Client::TImpl::PerformLoggedIn(const QString& path, const QByteArray& 
     if (!Open)
         throw EPop3Error(QStringLiteral("Not connected to the POP3 server"));
     Perform(path, command, body);
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(Handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket == CURL_SOCKET_BAD) {
+        // The server closed the connection during the request: libcurl takes that as the end of a
+        // message whose terminating line never came, so what arrived may be cut short.
+        Close();
+        throw EPop3Error(QStringLiteral("The connection to the POP3 server was lost"));
+    }
     long connects = 0;
     curl_easy_getinfo(Handle, CURLINFO_NUM_CONNECTS, &connects);
     if (connects > 0) {
@@ -172,12 +200,15 @@ void TPop3Client::Connect(const TPop3Settings& settings)
     curl_easy_setopt(h, CURLOPT_WRITEDATA, d.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, TImpl::CollectResponseLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, d.get());
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, TImpl::CheckConnection);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, d.get());
     mailcurl::SetAbortCheck(h, &d->AbortCheck);
     mailcurl::SetTls(h, settings.UseTLS, settings.CAFile);
 
     // libcurl connects and logs in with the first request of the session.
     d->Perform(QStringLiteral("/"), "NOOP", TImpl::TBody::None);
     d->Open = true;
+    curl_easy_getinfo(h, CURLINFO_LOCAL_PORT, &d->SessionPort);
 }
 
 int TPop3Client::MessageCount()
@@ -226,10 +257,51 @@ void TPop3Client::Retrieve(int msgNum, QIODevice& out)
     d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), QByteArray(), TImpl::TBody::Data);
 }
 
+std::optional<QMap<int, QByteArray>> TPop3Client::UniqueIds()
+{
+    d->SinkDevice = nullptr;
+    try {
+        d->PerformLoggedIn(QStringLiteral("/"), "UIDL", TImpl::TBody::Data);
+    } catch (const EPop3Error&) {
+        if (!d->ServerRefused() || d->MarkedDeleted > 0)
+            throw;
+        // As with TOP: the refusal ended the session, which had nothing marked deleted.
+        Connect(d->Settings);
+        return std::nullopt;
+    }
+    // "<number> <id>" per line
+    QMap<int, QByteArray> ids;
+    for (const QByteArray& line : d->SinkBuffer.split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        bool ok = false;
+        const int number = words.size() == 2 ? words[0].toInt(&ok) : 0;
+        if (ok && number > 0 && !words[1].isEmpty())
+            ids.insert(number, words[1]);
+    }
+    return ids;
+}
+
 void TPop3Client::Delete(int msgNum)
 {
     d->PerformLoggedIn(QStringLiteral("/%1").arg(msgNum), "DELE", TImpl::TBody::None);
     ++d->MarkedDeleted;
+}
+
+bool TPop3Client::Quit()
+{
+    if (!d->Open)
+        return false;
+    bool confirmed = false;
+    try {
+        // Not PerformLoggedIn: the server closes the connection right after its answer, which is
+        // no loss here; a new connection is refused before QUIT could be sent over it.
+        d->Perform(QStringLiteral("/"), "QUIT", TImpl::TBody::None);
+        confirmed = !d->ResponseLines.isEmpty() && d->ResponseLines.last().startsWith("+OK");
+    } catch (const EPop3Error&) {
+    }
+    // The server has closed the session; libcurl's own QUIT on the closed connection finds nobody.
+    d->Close();
+    return confirmed;
 }
 
 void TPop3Client::Disconnect()

@@ -6,8 +6,10 @@
 #include "platform/uSysUtils.h"
 #include <QByteArray>
 #include <QIODevice>
+#include <QMap>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <memory>
 
 // A failed connect, login or request. The message is the server's error text when it sent one.
@@ -51,8 +53,15 @@ public:
     QByteArray RetrieveHeader(int msgNum);
     // The whole message (RETR), written to out as it arrives.
     void Retrieve(int msgNum, QIODevice& out);
+    // The unique ids of the messages by number (UIDL); none when the server does not offer UIDL
+    // (asked before any message is marked deleted, since finding that out ends the session and a
+    // new one is opened).
+    std::optional<QMap<int, QByteArray>> UniqueIds();
     // Marks a message deleted (DELE); the server removes it at the end of the session.
     void Delete(int msgNum);
+    // Ends the session with QUIT; true when the server confirmed it, and so carried out the
+    // deletions of the session. False when no session was open or the connection broke.
+    bool Quit();
     // Ends the session with QUIT when it is open.
     void Disconnect();
 

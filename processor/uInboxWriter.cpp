@@ -56,17 +56,37 @@ QString SafeAttachmentName(const QString& name, const QString& mimeType)
 
 QString FreeAttachmentPath(const QString& folder, const QString& name)
 {
-    QString path = folder + name;
-    if (!QFileInfo::exists(path))
-        return path;
+    return TAttachmentNames().FreePath(folder, name);
+}
+
+bool TAttachmentNames::Exists(const QString& path)
+{
+    ++FProbes;
+    return QFileInfo::exists(path);
+}
+
+QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
+{
+    const QString key = folder + QLatin1Char('/') + name;
+    auto next = FNext.find(key);
+    if (next == FNext.end()) {
+        const QString path = folder + name;
+        if (!Exists(path)) {
+            FNext.insert(key, 1);
+            return path;
+        }
+        next = FNext.insert(key, 1);
+    }
     const QFileInfo info(name);
     const bool hasSuffix = !info.suffix().isEmpty() && !info.completeBaseName().isEmpty();
     const QString base = hasSuffix ? info.completeBaseName() : name;
     const QString suffix = hasSuffix ? QLatin1Char('.') + info.suffix() : QString();
-    for (int n = 1;; ++n) {
-        path = folder + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-        if (!QFileInfo::exists(path))
+    for (int n = next.value();; ++n) {
+        const QString path = folder + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        if (!Exists(path)) {
+            next.value() = n + 1;
             return path;
+        }
     }
 }
 

@@ -7,8 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QScopeGuard>
-#include <QTemporaryFile>
+#include <QUuid>
 
 namespace {
 
@@ -44,6 +45,15 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     TPop3Client client;
     client.SetAbortCheck([&ctx] { return ctx.IsPaused(); });
     SetupPOP3(options.POP3Port(), options.POP3Host(), options.Password(), options.AccountName(), options.POP3SSL());
+    FAccount = QStringLiteral("%1@%2:%3").arg(FPOP3.UserName, FPOP3.Host).arg(FPOP3.Port);
+    FIds.reset();
+    FKeysOnServer.clear();
+    FKeysKnown = 0;
+    FMessageCount = -1;
+    FMarkedDeleted.clear();
+    // What a pass that died left half written goes first.
+    FJournal.Open(options.InboxDir());
+    const auto closeJournal = qScopeGuard([this] { FJournal.Close(); });
 
     const QString connecting = QStringLiteral("Connect to server: %1").arg(FPOP3.Host);
     ctx.ShowStatus(QStringLiteral("Connecting..."), connecting, 0);
@@ -73,14 +83,31 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     ctx.SetCanPause(false);
     // From here on Pause is not offered: nothing may cut a transfer or the final QUIT short.
     client.SetAbortCheck({});
-    const auto quit = qScopeGuard([&ctx, &client] {
-        if (client.Connected())
-            client.Disconnect();  // QUIT: the server now removes the messages marked deleted
+    const auto quit = qScopeGuard([this, &ctx, &client] {
+        EndSession(client);  // QUIT: the server now removes the messages marked deleted
+        // The connection is over before Pause is offered again: a Pause that waited for it then
+        // finds no connection to cancel.
+        ctx.SetPOP3Idle(true);
         ctx.SetCanPause(true);
     });
     if (ctx.IsPaused())
         return;
     const int count = client.MessageCount();
+    FMessageCount = count;
+    if (count > 0) {
+        try {
+            FIds = client.UniqueIds();
+        } catch (...) {
+            // Without the ids each message is known by its digest; a lost connection shows at
+            // the first message.
+            FIds.reset();
+        }
+        if (FIds) {
+            for (const QByteArray& id : *FIds)
+                FKeysOnServer.insert(id);
+            FKeysKnown = int(FIds->size());
+        }
+    }
     int counter = 0;
     for (int i = count; i >= 1; --i) {
         if (ctx.IsPaused())
@@ -104,19 +131,31 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, i
             stage = stSummary;
             throw;
         }
+        QByteArray key = FIds ? FIds->value(msgNum) : QByteArray();
+        if (!key.isEmpty() && FJournal.IsStored(FAccount, key)) {
+            DeleteStoredBefore(ctx, client, msgNum, key);
+            return true;
+        }
         const QString receiving = QStringLiteral("Receiving mail, mail No.: %1").arg(msgNum);
         ctx.ShowStatus(QStringLiteral("Receiving..."), receiving, 0);
         ctx.AddLog(receiving);
+        bool stored = false;
         try {
-            SaveMailToInbox(client, ctx.Options(), msgNum);
-            ctx.RefreshFileList();
+            stored = SaveMailToInbox(client, ctx.Options(), msgNum, key);
+            if (stored)
+                ctx.RefreshFileList();
         } catch (...) {
             stage = stReceive;
             throw;
         }
+        if (!stored) {
+            DeleteStoredBefore(ctx, client, msgNum, key);
+            return true;
+        }
         ctx.ShowStatus(QStringLiteral("Deleting..."), FLastAttachmentName, 0);
         ctx.AddLog(QStringLiteral("Deleting..., ") + FLastAttachmentName);
         client.Delete(msgNum);
+        FMarkedDeleted.insert(key);
         ctx.CountSucceeded();
         ctx.ShowStatus(QStringLiteral("One mail received successfully"), FLastAttachmentName, 1);
         ctx.AddLog(QStringLiteral("One mail received successfully, ") + FLastAttachmentName);
@@ -124,53 +163,124 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, i
         ctx.ShowLastSuccessTime();
         return true;
     } catch (...) {
+        const QString reason = ExceptionMessage(std::current_exception());
         ctx.CountFailed();
         const QString text = stage == stSummary ? QStringLiteral("Failed to get the summary of the mail")
             : stage == stReceive                ? QStringLiteral("Failed to receive mail")
                                                 : QStringLiteral("Failed to delete the reveived mail from server");
         ctx.ShowStatus(QStringLiteral("Deleting..."), text, 2);
-        ctx.AddLog(text);
+        ctx.AddLog(text + QStringLiteral("; ") + reason);
+        if (client.Connected()) {
+            // A failure of this side (a folder missing, a full disk): the message stays on the
+            // server, and the messages below it need not wait for it. Pause is offered during
+            // the idle wait as after every failure, and not again once messages are taken.
+            ctx.WaitIdle(quint32(ctx.Options().IdleSecs()));
+            ctx.SetCanPause(false);
+            return true;
+        }
         IdleAndCancelPOP3(ctx, client);
         return false;
     }
 }
 
-void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum)
+void TMailReceiver::DeleteStoredBefore(IDispatchContext& ctx, TPop3Client& client, int msgNum, const QByteArray& key)
+{
+    const QString text = QStringLiteral("Deleting mail stored before, mail No.: %1").arg(msgNum);
+    ctx.ShowStatus(QStringLiteral("Deleting..."), text, 0);
+    ctx.AddLog(text);
+    client.Delete(msgNum);
+    FMarkedDeleted.insert(key);
+}
+
+QString TMailReceiver::MessageCopyPrefix()
+{
+    return QStringLiteral(".pelvor-message-");
+}
+
+bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum, QByteArray& key)
 {
     if (client.MessageCount() == 0)
-        return;
-    // The message goes to a temporary file first, so that a large one is held in memory only in
-    // the pieces being decoded.
-    QTemporaryFile raw(QDir::tempPath() + QStringLiteral("/pelvor-pop3-XXXXXX"));
-    if (!raw.open())
-        throw EInOutError(QStringLiteral("Cannot create a temporary file. %1").arg(raw.errorString()), 0);
-    client.Retrieve(MsgNum, raw);
-    if (!raw.flush())
-        throw EInOutError(QStringLiteral("Cannot write a temporary file. %1").arg(raw.errorString()), 0);
-
-    TMessageParser message;
-    message.LoadFromFile(raw.fileName());
-    TInboxMail mail;
-    mail.From = DecodeHeader(message.FromAddress());
-    mail.To = DecodeHeader(message.ToText());
-    mail.Cc = DecodeHeader(message.CcText());
-    // The receiver's own decoder reads the header as written (the parser's decoded subject would
-    // leave it nothing to do).
-    mail.Subject = DecodeHeader(message.RawSubject());
-    mail.Body = message.HtmlBody();
-
+        return true;
     if (options.InboxDir().isEmpty())
         throw Exception(QStringLiteral("The inbox folder is not set"));
-    if (message.AttachmentCount() > 0 && options.AttFilesDir().isEmpty())
-        throw Exception(QStringLiteral("The attachment folder is not set"));
+    if (!QFileInfo(options.InboxDir()).isDir())
+        throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
 
-    // Attachments first, the inbox file last: a reader that sees the mail file finds its
-    // attachments. When anything fails, the files of this message are removed again; the message
-    // stays on the server and comes again in the next pass.
+    // The message goes to a file first, so that a large one is held in memory only in the pieces
+    // being decoded. The file lies in the inbox folder and the journal names it before it is
+    // made, so that the next pass removes it when this one dies.
+    const QString rawPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    FJournal.AddFile(rawPath);
+    QFile raw(rawPath);
+    TInboxMail mail;
+    bool inboxWritten = false;
+    QString inboxPath;
+    // When anything fails, the files of this message are removed again; the message stays on
+    // the server and comes again.
+    const auto removeFiles = [&] {
+        raw.close();
+        raw.remove();
+        for (const QString& path : mail.AttachmentPaths)
+            QFile::remove(path);
+        if (inboxWritten)
+            QFile::remove(inboxPath);
+        FJournal.DropFiles();
+        FLastAttachmentName.clear();
+    };
     try {
-        for (int k = 0; k < message.AttachmentCount(); ++k) {
+        if (!raw.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+        client.Retrieve(MsgNum, raw);
+        if (!raw.flush())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+        if (key.isEmpty()) {
+            // No unique id from the server: the message is known by its digest.
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            if (!raw.seek(0) || !digest.addData(&raw))
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+            key = "sha256:" + digest.result().toHex();
+            FKeysOnServer.insert(key);
+            ++FKeysKnown;
+            if (FJournal.IsStored(FAccount, key)) {
+                raw.close();
+                raw.remove();
+                FJournal.DropFiles();
+                return false;
+            }
+        }
+
+        TMessageParser message;
+        bool parsed = true;
+        try {
+            message.LoadFromFile(rawPath);
+        } catch (const EMessageParseError&) {
+            parsed = false;
+        }
+        if (parsed) {
+            mail.From = DecodeHeader(message.FromAddress());
+            mail.To = DecodeHeader(message.ToText());
+            mail.Cc = DecodeHeader(message.CcText());
+            // The receiver's own decoder reads the header as written (the parser's decoded
+            // subject would leave it nothing to do).
+            mail.Subject = DecodeHeader(message.RawSubject());
+            mail.Body = message.HtmlBody();
+        } else {
+            // A message the parser cannot take apart (no header block, say) is stored all the
+            // same, its raw text as the body: left on the server it would fail at every pass.
+            if (!raw.seek(0))
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+            mail.Body = TMessageParser::RawTextAsHtml(raw.readAll());
+        }
+        const int attachmentCount = parsed ? message.AttachmentCount() : 0;
+        if (attachmentCount > 0 && options.AttFilesDir().isEmpty())
+            throw Exception(QStringLiteral("The attachment folder is not set"));
+
+        // Attachments first, the inbox file last: a reader that sees the mail file finds its
+        // attachments.
+        for (int k = 0; k < attachmentCount; ++k) {
             const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
-            const QString path = FreeAttachmentPath(options.AttFilesDir(), name);
+            const QString path = FAttachmentNames.FreePath(options.AttFilesDir(), name);
+            FJournal.AddFile(path);
             SaveFileAtomically(path, [&message, k](QIODevice& out) { message.WriteAttachment(k, out); });
             mail.AttachmentPaths.append(path);
             FLastAttachmentName += QFileInfo(path).fileName() + kCRLF;
@@ -181,15 +291,38 @@ void TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
         QDateTime when = QDateTime::currentDateTime();
         if (FLastInboxStamp.isValid() && when <= FLastInboxStamp)
             when = FLastInboxStamp.addSecs(1);
-        const QString inboxPath = FreeInboxPath(options.InboxDir(), when);
+        inboxPath = FreeInboxPath(options.InboxDir(), when);
+        FJournal.AddFile(inboxPath);
         WriteInboxFile(mail, inboxPath);
+        inboxWritten = true;
         FLastInboxStamp = QDateTime::fromString(QFileInfo(inboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
+        // The copy goes before the message counts as stored, so that the journal never keeps a
+        // file that nothing refers to.
+        raw.close();
+        if (!raw.remove())
+            throw EInOutError(QStringLiteral("Cannot delete file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+        FJournal.AddStored(FAccount, key);
+        return true;
     } catch (...) {
-        for (const QString& path : mail.AttachmentPaths)
-            QFile::remove(path);
-        FLastAttachmentName.clear();
+        removeFiles();
         throw;
     }
+}
+
+void TMailReceiver::EndSession(TPop3Client& client)
+{
+    const bool confirmed = client.Quit();
+    QSet<QByteArray> gone;
+    // A record whose message the server no longer lists is done with; that is known only when
+    // this session learned the key of every message on the server.
+    if (FMessageCount >= 0 && FKeysKnown >= FMessageCount) {
+        gone = FJournal.StoredKeys(FAccount);
+        gone.subtract(FKeysOnServer);
+    }
+    if (confirmed)
+        gone.unite(FMarkedDeleted);
+    FJournal.Forget(FAccount, gone);
+    FMarkedDeleted.clear();
 }
 
 void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client)

@@ -4,10 +4,14 @@
 #include "ReceiverTestContext.h"
 #include "core/uEMXmlParser.h"
 #include "processor/uReceiver.h"
+#include "processor/uReceiveJournal.h"
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -34,6 +38,27 @@ QByteArray BinaryBytes(qsizetype size)
         bytes[i] = static_cast<char>(x >> 24);
     }
     return bytes;
+}
+
+// The dovecot pop3 process serving address now (it works in the account's home, its Maildir), or 0.
+pid_t Pop3ProcessOf(const testsupport::MailServers& servers, const QString& address)
+{
+    const QString home = QFileInfo(servers.maildirOf(address)).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric || testsupport::readFile("/proc/" + entry + "/comm").trimmed() != "pop3")
+            continue;
+        if (QFileInfo("/proc/" + entry + "/cwd").symLinkTarget() == home)
+            return pid;
+    }
+    return 0;
+}
+
+// The hidden files of a folder (the receiver's journal and message copies).
+QStringList HiddenFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
 }
 
 class ReceiverTest : public ::testing::Test {
@@ -287,47 +312,64 @@ TEST_F(ReceiverTest, MoreMessagesThanSecondsAllKept)
     EXPECT_EQ(OnServer(), 0);
 }
 
-TEST_F(ReceiverTest, MissingInboxFolderKeepsMessageAndEndsPass)
+TEST_F(ReceiverTest, MissingInboxFolderKeepsEveryMessageAndGoesOn)
 {
     Deliver(MultipartMessage(address, "first", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
     Deliver(pop3test::SimpleMessage(address, "second", "body"));
-    options.SetInboxDir(folders.path() + "/NoSuchFolder/");
+    const QString missing = folders.path() + "/NoSuchFolder/";
+    options.SetInboxDir(missing);
     RunPass();
 
+    // Each message fails for the same local reason, stays on the server, and the pass goes on
+    // over the open connection: no cancel.
+    const QString failed = QStringLiteral("Failed to receive mail");
+    const QString reason = QStringLiteral("The inbox folder \"%1\" does not exist").arg(missing);
     QStringList expected = ConnectLines();
-    expected << QStringLiteral("status Receiving... | Analyzing mail to see if it is new, 1 of 2 | 0")
-             << QStringLiteral("log Analyzing mail to see if it is new, 1 of 2")
-             << QStringLiteral("status Receiving... | Receiving mail, mail No.: 2 | 0")
-             << QStringLiteral("log Receiving mail, mail No.: 2") << FailureLines(QStringLiteral("Failed to receive mail"));
+    for (int counter = 1; counter <= 2; ++counter) {
+        expected << QStringLiteral("status Receiving... | Analyzing mail to see if it is new, %1 of 2 | 0").arg(counter)
+                 << QStringLiteral("log Analyzing mail to see if it is new, %1 of 2").arg(counter)
+                 << QStringLiteral("status Receiving... | Receiving mail, mail No.: %1 | 0").arg(3 - counter)
+                 << QStringLiteral("log Receiving mail, mail No.: %1").arg(3 - counter)
+                 << QStringLiteral("status Deleting... | %1 | 2").arg(failed) << QStringLiteral("log %1; %2").arg(failed, reason)
+                 << FailureLines(failed).mid(2, 5);
+    }
     EXPECT_EQ(ctx->Reports(), expected);
-    EXPECT_EQ(ctx->Failed, 1);
+    EXPECT_EQ(ctx->Failed, 2);
     EXPECT_EQ(ctx->Succeeded, 0);
     EXPECT_EQ(OnServer(), 2);
     EXPECT_TRUE(QDir(attachments).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no attachment left behind";
+    // Pause is offered in each failure's idle wait only, and taken back before the next message.
+    EXPECT_EQ(ctx->Events.filter(QRegularExpression(QStringLiteral("^canPause"))),
+              (QStringList{"canPause 0", "canPause 1", "canPause 0", "canPause 1", "canPause 0", "canPause 1"}));
 }
 
-TEST_F(ReceiverTest, FailureAfterSuccessKeepsOnlyTheFailedMessage)
+TEST_F(ReceiverTest, LocalFailureKeepsTheMessageAndThePassGoesOn)
 {
-    Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
     Deliver(pop3test::SimpleMessage(address, "no file", "body"));
-    options.SetAttFilesDir(folders.path() + "/NoSuchFolder/");
-    ctx = std::make_unique<TRecordingContext>(options);
-    int onServerWhenIdling = -1;
-    ctx->OnEvent = [this, &onServerWhenIdling](const QString& event) {
-        if (event.startsWith(QLatin1String("log Idling for")))
-            onServerWhenIdling = OnServer();
-    };
-    receiver.ReceiveMails(*ctx);
-    EXPECT_EQ(onServerWhenIdling, 1) << "QUIT has carried out the deletion before the idle wait";
-    EXPECT_EQ(ctx->Succeeded, 1);
+    Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
+    Deliver(pop3test::SimpleMessage(address, "also no file", "body"));
+    const QString missing = folders.path() + "/NoSuchFolder/";
+    options.SetAttFilesDir(missing);
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 2);
     EXPECT_EQ(ctx->Failed, 1);
-    EXPECT_EQ(ctx->Logs.count(QStringLiteral("Failed to receive mail")), 1) << ctx->Logs.join('\n').toStdString();
-    EXPECT_EQ(ctx->Logs.last(), QStringLiteral("Cancel connect to POP3 server"));
+    EXPECT_EQ(ctx->Logs.filter(QStringLiteral("Failed to receive mail")),
+              QStringList{QStringLiteral("Failed to receive mail; Cannot create file \"%1a.png\". No such file or directory").arg(missing)});
+    EXPECT_EQ(ctx->Logs.filter(QStringLiteral("Cancel connect")), QStringList()) << "the connection was not cut";
+    EXPECT_EQ(ctx->Logs.last(), QStringLiteral("One mail received successfully, "));
     EXPECT_TRUE(receiver.LastAttachmentName().isEmpty());
-    EXPECT_EQ(OnServer(), 1) << "the deletion of the message taken was carried out";
+    EXPECT_EQ(OnServer(), 1) << "the deletions of the messages taken were carried out";
     const auto mails = InboxBySubject();
-    ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(mails.begin()->first, QStringLiteral("no file"));
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails.count("no file"), 1u);
+    EXPECT_EQ(mails.count("also no file"), 1u);
+
+    // With the folder there, the next pass takes the one left.
+    options.SetAttFilesDir(attachments);
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 1);
+    EXPECT_EQ(OnServer(), 0);
+    EXPECT_EQ(InboxBySubject().count("with file"), 1u);
 }
 
 TEST_F(ReceiverTest, EmptyFolderSettingsReportedMessageStays)
@@ -335,7 +377,7 @@ TEST_F(ReceiverTest, EmptyFolderSettingsReportedMessageStays)
     Deliver(MultipartMessage(address, "with file", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
     options.SetAttFilesDir(QString());
     RunPass();
-    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail")));
+    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail; The attachment folder is not set")));
     EXPECT_EQ(ctx->Failed, 1);
     EXPECT_EQ(OnServer(), 1);
     EXPECT_TRUE(InboxFiles().isEmpty());
@@ -343,10 +385,110 @@ TEST_F(ReceiverTest, EmptyFolderSettingsReportedMessageStays)
     options.SetAttFilesDir(attachments);
     options.SetInboxDir(QString());
     RunPass();
-    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail")));
+    EXPECT_TRUE(ctx->Logs.contains(QStringLiteral("Failed to receive mail; The inbox folder is not set")));
     EXPECT_EQ(ctx->Failed, 1);
     EXPECT_EQ(OnServer(), 1);
     EXPECT_TRUE(QDir(attachments).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ReceiverTest, MessageWithoutHeaderStoredBetweenGoodOnes)
+{
+    Deliver(pop3test::SimpleMessage(address, "first", "body"));
+    // No header block at all: the parser cannot read it.
+    Deliver("just a line of text <not a header>\r\nand a second & last line\r\n");
+    Deliver(pop3test::SimpleMessage(address, "third", "body"));
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 3) << ctx->Logs.join('\n').toStdString();
+    EXPECT_EQ(ctx->Failed, 0);
+    EXPECT_EQ(OnServer(), 0);
+    auto mails = InboxBySubject();
+    ASSERT_EQ(mails.size(), 3u);
+    TEMXmlParser& raw = *mails.at(QString());
+    EXPECT_EQ(raw.From(), QString());
+    EXPECT_EQ(raw.GetToItem(0), QString());
+    EXPECT_EQ(raw.AttachmentCount(), 0);
+    EXPECT_EQ(raw.Body(), (QStringList{"just a line of text &lt;not a header&gt;<br>", "and a second &amp; last line<br>"}));
+    EXPECT_EQ(InboxFiles().size(), 3) << "nothing but the inbox files left in the inbox folder";
+}
+
+TEST_F(ReceiverTest, SessionEndedByTheServerStoresEachMessageOnce)
+{
+    const QByteArray big = BinaryBytes(16 * 1024 * 1024);
+    Deliver(MultipartMessage(address, "big", {{"Content-Type: text/plain", "x"},
+                                              {"Content-Type: application/octet-stream; name=big.bin\r\nContent-Transfer-Encoding: base64",
+                                               pop3test::Base64Lines(big)}}));
+    Deliver(pop3test::SimpleMessage(address, "two", "body"));
+    Deliver(pop3test::SimpleMessage(address, "three", "body"));
+
+    // While the big message (number 1, taken last) is being stored, its pop3 process is killed:
+    // the session ends without QUIT, so the deletions of the messages stored before are lost.
+    ctx = std::make_unique<TRecordingContext>(options);
+    std::thread killer;
+    std::atomic<bool> killed{false};
+    ctx->OnEvent = [&](const QString& event) {
+        if (event != QLatin1String("log Receiving mail, mail No.: 1"))
+            return;
+        const pid_t pid = Pop3ProcessOf(servers, address);
+        killer = std::thread([&, pid] {
+            const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 10000;
+            while (pid > 0 && QDateTime::currentMSecsSinceEpoch() < deadline) {
+                const QFileInfoList copies = QDir(inbox).entryInfoList({TMailReceiver::MessageCopyPrefix() + "*"}, QDir::Files | QDir::Hidden);
+                if (!copies.isEmpty() && copies.first().size() > 0) {
+                    killed = ::kill(pid, SIGKILL) == 0;
+                    return;
+                }
+            }
+        });
+    };
+    receiver.ReceiveMails(*ctx);
+    if (killer.joinable())
+        killer.join();
+    ASSERT_TRUE(killed) << ctx->Logs.join('\n').toStdString();
+    EXPECT_EQ(ctx->Failed, 1);
+    EXPECT_EQ(ctx->Logs.last(), QStringLiteral("Cancel connect to POP3 server"));
+    EXPECT_EQ(OnServer(), 3) << "no QUIT, no deletion";
+    EXPECT_EQ(HiddenFiles(inbox), QStringList{TReceiveJournal::FileName()}) << "the copy of the big message is gone";
+    // The kill nearly always cuts the transfer; the server may also have sent the message whole
+    // before it died, and then the big message was stored and only its deletion failed.
+    const bool cutShort = ctx->Logs.filter(QStringLiteral("Failed to receive mail; ")).size() == 1;
+    EXPECT_EQ(ctx->Succeeded, 2);
+    QStringList storedBefore{"Deleting mail stored before, mail No.: 3", "Deleting mail stored before, mail No.: 2"};
+    if (cutShort) {
+        EXPECT_TRUE(QDir(attachments).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    } else {
+        EXPECT_EQ(ctx->Logs.filter(QStringLiteral("Failed to delete the reveived mail from server; ")).size(), 1)
+            << ctx->Logs.join('\n').toStdString();
+        storedBefore << "Deleting mail stored before, mail No.: 1";
+    }
+
+    // The next pass deletes the messages stored before without storing them again.
+    RunPass();
+    EXPECT_EQ(ctx->Logs.filter(QStringLiteral("Deleting mail stored before")), storedBefore);
+    EXPECT_TRUE(ctx->Events.contains(QStringLiteral("status Deleting... | Deleting mail stored before, mail No.: 3 | 0")));
+    EXPECT_EQ(ctx->Succeeded, cutShort ? 1 : 0);
+    EXPECT_EQ(ctx->Failed, 0);
+    EXPECT_EQ(OnServer(), 0);
+    EXPECT_EQ(InboxFiles().size(), 3);
+    const auto mails = InboxBySubject();
+    EXPECT_EQ(mails.size(), 3u);
+    EXPECT_TRUE(testsupport::readFile(attachments + "big.bin") == big);
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_TRUE(HiddenFiles(inbox).isEmpty()) << "the records went with the confirmed QUIT";
+}
+
+TEST_F(ReceiverTest, RecordOfAMessageNoLongerOnTheServerGoes)
+{
+    // A record left by a session whose QUIT went unconfirmed, for a message the server removed anyway.
+    {
+        TReceiveJournal journal;
+        journal.Open(inbox);
+        journal.AddStored(QStringLiteral("%1@%2:%3").arg(address, servers.host).arg(servers.pop3Port), "no-such-uidl");
+    }
+    ASSERT_EQ(HiddenFiles(inbox), QStringList{TReceiveJournal::FileName()});
+    Deliver(pop3test::SimpleMessage(address, "one", "body"));
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 1);
+    EXPECT_TRUE(HiddenFiles(inbox).isEmpty());
 }
 
 TEST_F(ReceiverTest, RefusedLoginReportedAsConnectFailure)

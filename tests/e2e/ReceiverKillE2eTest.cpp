@@ -1,8 +1,11 @@
-// A receiver pass killed with SIGKILL in the middle loses no message: what was not QUIT stays on
-// the server, every inbox file on disk is complete, and the next pass takes everything.
+// A receiver pass killed with SIGKILL in the middle loses no message and stores none twice: what
+// was not QUIT stays on the server, every inbox file on disk is complete, the next pass deletes
+// the messages stored before without storing them again, removes what the killed pass left half
+// written, and takes the rest.
 #include "Pop3TestMail.h"
 #include "ReceiverTestContext.h"
 #include "core/uEMXmlParser.h"
+#include "processor/uReceiveJournal.h"
 #include "processor/uReceiver.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +40,7 @@ TEST(ReceiverKillChild, DISABLED_RunsOnePassSlowly)
     receiver.ReceiveMails(ctx);
 }
 
-TEST(ReceiverKillTest, KilledPassLosesNoMessage)
+TEST(ReceiverKillTest, KilledPassLosesNothingStoresNothingTwiceLeavesNothing)
 {
     const testsupport::MailServers servers = testsupport::mailServers();
     if (!servers.available)
@@ -47,16 +50,19 @@ TEST(ReceiverKillTest, KilledPassLosesNoMessage)
     QTemporaryDir folder;
     PrepareReceiverFolders(folder.path());
     const int count = 8;
+    const int perMessage = 20;  // attachments of one name, so that names are searched too
     for (int i = 0; i < count; ++i) {
-        pop3test::Deliver(servers, address,
-                          "From: sender@tarnwick.test\r\nTo: " + address.toUtf8() + "\r\nSubject: message " + QByteArray::number(i)
-                              + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
-                                "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
-                                "--b\r\nContent-Type: application/octet-stream; name=data.bin\r\n"
-                                "Content-Transfer-Encoding: base64\r\n\r\n"
-                              + pop3test::Base64Lines(QByteArray(20000, 'x')) + "--b--\r\n");
+        QByteArray message = "From: sender@tarnwick.test\r\nTo: " + address.toUtf8() + "\r\nSubject: message " + QByteArray::number(i)
+            + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+              "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+        for (int k = 0; k < perMessage; ++k)
+            message += "--b\r\nContent-Type: application/octet-stream; name=data.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                + pop3test::Base64Lines(QByteArray(20000, char('a' + k))) ;
+        pop3test::Deliver(servers, address, message + "--b--\r\n");
     }
 
+    const QString inbox = folder.path() + QStringLiteral("/Inbox/");
+    const QString attachments = folder.path() + QStringLiteral("/AttFiles/");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kAddressVar), address);
@@ -65,44 +71,75 @@ TEST(ReceiverKillTest, KilledPassLosesNoMessage)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ReceiverKillChild.DISABLED_RunsOnePassSlowly"), QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
+    // Killed once three messages are through and the next one is half written: its copy of the
+    // message lies in the inbox folder.
     QByteArray output;
     const bool midway = testsupport::waitUntil(
         [&] {
             output += child.readAllStandardOutput();
-            return output.count("log One mail received successfully") >= 3;
+            if (output.count("log One mail received successfully") < 3)
+                return false;
+            // Best: some of its attachment files are written already; with the last messages
+            // coming, its copy alone will do.
+            const bool late = output.count("log One mail received successfully") >= count - 2;
+            for (int spin = 0; spin < 20000; ++spin) {
+                if (QDir(inbox).entryList({TMailReceiver::MessageCopyPrefix() + "*"}, QDir::Files | QDir::Hidden).isEmpty())
+                    continue;
+                if (late || QDir(attachments).entryList(QDir::Files).size() % perMessage != 0)
+                    return true;
+            }
+            return false;
         },
         30000);
     child.kill();  // SIGKILL: no QUIT, no clean-up of any kind
     child.waitForFinished();
     ASSERT_TRUE(midway) << output.constData();
+    output += child.readAllStandardOutput();
     ASSERT_LT(output.count("log One mail received successfully"), count) << "the pass ended before it was killed";
 
     EXPECT_EQ(pop3test::MaildirCount(servers, address), count) << "deletions without QUIT were carried out";
-    const QString inbox = folder.path() + QStringLiteral("/Inbox/");
     const QStringList before = QDir(inbox).entryList({QStringLiteral("*.xml")}, QDir::Files);
     EXPECT_GE(before.size(), 3);
     for (const QString& name : before) {
         TEMXmlParser doc;
         doc.LoadFromFile(inbox + name);
         EXPECT_TRUE(doc.Subject().startsWith(QStringLiteral("message "))) << "incomplete inbox file " << name.toStdString();
-        EXPECT_EQ(doc.AttachmentCount(), 1);
+        EXPECT_EQ(doc.AttachmentCount(), perMessage);
     }
+    EXPECT_FALSE(QDir(inbox).entryList({TMailReceiver::MessageCopyPrefix() + "*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << "the killed pass left its copy of the message";
 
-    // The next pass takes every message; those written before the kill come twice, none is lost.
+    // The next pass: the messages stored before are deleted without being stored again, what the
+    // killed pass left half written is removed, the others are stored.
     TPelvorOpt options;
     FillReceiverOptions(options, servers, address, folder.path());
     options.SetIdleSecs(0);
     TRecordingContext ctx(options);
     TMailReceiver().ReceiveMails(ctx);
-    EXPECT_EQ(ctx.Succeeded, count);
+    const int storedBefore = int(ctx.Logs.filter(QStringLiteral("Deleting mail stored before")).size());
+    EXPECT_GE(storedBefore, 3);
+    EXPECT_EQ(ctx.Succeeded + storedBefore, count);
+    EXPECT_EQ(ctx.Failed, 0);
     EXPECT_EQ(pop3test::MaildirCount(servers, address), 0);
+    const QStringList after = QDir(inbox).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    EXPECT_EQ(after.size(), count) << "nothing stored twice";
     QSet<QString> subjects;
-    for (const QString& name : QDir(inbox).entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+    QSet<QString> referenced;
+    for (const QString& name : after) {
         TEMXmlParser doc;
         doc.LoadFromFile(inbox + name);
         subjects.insert(doc.Subject());
+        for (int k = 0; k < doc.AttachmentCount(); ++k)
+            referenced.insert(doc.GetAttachment(k)->Filename());
     }
     EXPECT_EQ(subjects.size(), count);
+    // Every attachment file belongs to an inbox file, and nothing else is left.
+    QSet<QString> present;
+    for (const QString& name : QDir(attachments).entryList(QDir::Files | QDir::Hidden))
+        present.insert(attachments + name);
+    EXPECT_EQ(present, referenced);
+    EXPECT_EQ(present.size(), count * perMessage);
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden).size(), count) << "no copy, no journal left";
 }
 
 } // namespace

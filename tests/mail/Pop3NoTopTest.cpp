@@ -1,12 +1,9 @@
 // A POP3 server that does not know TOP: the header comes through RETR, on a new session as long as
 // the old one had marked nothing deleted.
+#include "FakeLineServer.h"
 #include "mail/uPop3Client.h"
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <atomic>
-#include <future>
+#include <QStringList>
 #include <mutex>
-#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,20 +12,7 @@ namespace {
 // every command it gets, and every new session as "CONNECT".
 class TNoTopServer {
 public:
-    TNoTopServer()
-    {
-        std::promise<int> port;
-        FPortReady = port.get_future();
-        FThread = std::thread([this, p = std::move(port)]() mutable { Run(p); });
-        FPort = FPortReady.get();
-    }
-    ~TNoTopServer()
-    {
-        FStop = true;
-        FThread.join();
-    }
-
-    int Port() const { return FPort; }
+    int Port() const { return FServer.Port(); }
     QStringList Commands()
     {
         std::lock_guard lock(FMutex);
@@ -38,40 +22,20 @@ public:
     static QByteArray Message() { return "From: a@example.org\r\nSubject: no top\r\n\r\nthe body\r\n"; }
 
 private:
-    void Run(std::promise<int>& port)
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        port.set_value(server.serverPort());
-        while (!FStop) {
-            if (!server.waitForNewConnection(50))
-                continue;
-            QTcpSocket* socket = server.nextPendingConnection();
-            Serve(*socket);
-            delete socket;
-        }
-    }
-
     void Record(const QByteArray& command)
     {
         std::lock_guard lock(FMutex);
         FCommands.append(QString::fromLatin1(command));
     }
 
-    void Serve(QTcpSocket& socket)
+    void Serve(testsupport::TFakeLineServer& server, QTcpSocket& socket)
     {
         Record("CONNECT");
-        const auto send = [&socket](const QByteArray& text) {
-            socket.write(text);
-            socket.flush();
-        };
+        const auto send = [&socket](const QByteArray& text) { testsupport::TFakeLineServer::Send(socket, text); };
         send("+OK ready\r\n");
-        while (!FStop && socket.state() == QAbstractSocket::ConnectedState) {
-            if (!socket.canReadLine() && !socket.waitForReadyRead(50))
-                continue;
-            const QByteArray line = socket.readLine().trimmed();
-            const QByteArray verb = line.split(' ').value(0).toUpper();
-            Record(verb == "PASS" ? "PASS" : line);
+        while (const std::optional<QByteArray> line = server.ReadLine(socket)) {
+            const QByteArray verb = line->split(' ').value(0).toUpper();
+            Record(verb == "PASS" ? "PASS" : *line);
             if (verb == "CAPA")
                 send("+OK\r\nUSER\r\nUIDL\r\n.\r\n");
             else if (verb == "STAT")
@@ -89,12 +53,10 @@ private:
         }
     }
 
-    std::thread FThread;
-    std::future<int> FPortReady;
-    int FPort = 0;
-    std::atomic<bool> FStop{false};
     std::mutex FMutex;
     QStringList FCommands;
+    // Last, so that it stops before the members its thread uses go.
+    testsupport::TFakeLineServer FServer{[this](testsupport::TFakeLineServer& server, QTcpSocket& socket) { Serve(server, socket); }};
 };
 
 TPop3Settings Settings(int port)

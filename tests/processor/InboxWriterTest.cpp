@@ -121,3 +121,42 @@ TEST(WriteInboxFileTest, ReducedMailFileReadByMailDocument)
 }
 
 } // namespace
+
+TEST(FreeNameTest, ManyAttachmentsOfOneNameCostOneProbeEach)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    testsupport::writeFile(folder + QStringLiteral("data.bin"), "older");
+    testsupport::writeFile(folder + QStringLiteral("data (1).bin"), "older");
+    TAttachmentNames names;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) {
+        const QString path = names.FreePath(folder, QStringLiteral("data.bin"));
+        ASSERT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        testsupport::writeFile(path, "x");
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("data (5001).bin")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("data (5002).bin")));
+    // The two files there before are tried once; after that every name is free at the first try
+    // (a search from "(1)" each time would try about count * count / 2 names).
+    EXPECT_EQ(names.Probes(), count + 2);
+}
+
+TEST(FreeNameTest, RememberedNumberStillChecked)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    TAttachmentNames names;
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a.txt"));
+    testsupport::writeFile(folder + QStringLiteral("a.txt"), "1");
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (1).txt"));
+    testsupport::writeFile(folder + QStringLiteral("a (1).txt"), "2");
+    // Taken meanwhile by someone else: the search goes on from there.
+    testsupport::writeFile(folder + QStringLiteral("a (2).txt"), "other");
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (3).txt"));
+    // Another folder and another name are searched on their own.
+    const QString other = folder + QStringLiteral("sub/");
+    QDir().mkpath(other);
+    EXPECT_EQ(names.FreePath(other, QStringLiteral("a.txt")), other + QStringLiteral("a.txt"));
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("b.txt")), folder + QStringLiteral("b.txt"));
+}

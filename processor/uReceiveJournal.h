@@ -1,0 +1,59 @@
+// The receiver's journal: a hidden file in the inbox folder that carries two things over a pass
+// that was killed or whose connection the server ended:
+// - the messages stored (inbox file written) whose deletion on the server no QUIT has confirmed
+//   yet; a later pass deletes such a message without storing it again;
+// - the files that the message in work is writing; when the pass dies before that message's inbox
+//   file is written, the next pass removes them (the message is still on the server and comes
+//   again).
+// Lines are appended as things happen, so a pass costs one short line per file and per message;
+// each pass begins by reading the journal and removing what a dead pass left, and ends by writing
+// it anew with only the records still open. The journal belongs to its folder: one receiver
+// works on an inbox folder at a time (a second Pelvor is refused at its start).
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+class TReceiveJournal {
+public:
+    TReceiveJournal();
+    ~TReceiveJournal();
+    TReceiveJournal(const TReceiveJournal&) = delete;
+    TReceiveJournal& operator=(const TReceiveJournal&) = delete;
+
+    // The journal's file name inside the inbox folder.
+    static QString FileName();
+
+    // Reads the journal of the folder (ending in "/") and removes the files of a message that a
+    // dead pass left unfinished. A folder where no journal can be kept gives an empty one whose
+    // AddFile and AddStored raise.
+    void Open(const QString& folder);
+    // Writes the journal anew with the records alone (removes it when none are left) and closes
+    // it. Raises nothing.
+    void Close();
+
+    bool IsStored(const QString& account, const QByteArray& key) const;
+    QSet<QByteArray> StoredKeys(const QString& account) const;
+
+    // Before a file of the message in work is created. Raises EInOutError.
+    void AddFile(const QString& path);
+    // The message's inbox file is written: its files stay, and the message is recorded as stored,
+    // on the disk before this returns. Raises EInOutError.
+    void AddStored(const QString& account, const QByteArray& key);
+    // The files of the message in work were removed after its failure. Raises nothing.
+    void DropFiles();
+    // Takes records away: the deletion was confirmed, or the message is no longer on the server.
+    void Forget(const QString& account, const QSet<QByteArray>& keys);
+
+private:
+    void Append(const QByteArray& line, bool durable);
+    void WriteRecords();
+
+    QString FPath;
+    std::unique_ptr<QFile> FFile;  // open for appending while the journal is in use
+    QString FOpenError;
+    QHash<QString, QSet<QByteArray>> FStored;  // account -> keys
+};
