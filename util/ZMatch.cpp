@@ -49,7 +49,12 @@ bool StartsWithUpper(QStringView s, const QString& upperText)
 bool FindIncludePiece(QStringView& middle, const QString& upperPiece)
 {
     const qsizetype lastStart = middle.size() - upperPiece.size();
+    const char16_t* text = middle.utf16();
+    const char16_t first = upperPiece.isEmpty() ? AnyOne : upperPiece.front().unicode();
     for (qsizetype pos = 0; pos <= lastStart; ++pos) {
+        // Most places fail on the first character: test it before the whole piece.
+        if (first != AnyOne && UpperAscii(text[pos]) != first)
+            continue;
         if (PieceAt(middle, pos, upperPiece)) {
             middle = middle.sliced(pos + upperPiece.size());
             return true;
@@ -60,12 +65,14 @@ bool FindIncludePiece(QStringView& middle, const QString& upperPiece)
 
 // A name or mask split at its last dot: the part before it and the part after it (without the
 // dot); no dot gives the whole text and an empty extension.
+// A plain backward scan: names are short, and Qt's lastIndexOf costs more than the match itself.
 std::pair<QStringView, QStringView> SplitAtLastDot(QStringView name)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return { name, QStringView() };
-    return { name.first(dot), name.sliced(dot + 1) };
+    const char16_t* text = name.utf16();
+    for (qsizetype dot = name.size() - 1; dot >= 0; --dot)
+        if (text[dot] == u'.')
+            return { name.first(dot), name.sliced(dot + 1) };
+    return { name, QStringView() };
 }
 
 } // namespace
@@ -160,7 +167,8 @@ bool TzFileMatch::FileMatch(QStringView xFilePath, QStringView xFileName) const
             return false;
     }
     const auto [base, extension] = SplitAtLastDot(xFileName);
-    return FBaseMatch.WildMatch(base) && FExtMatch.WildMatch(extension);
+    // Both are pure tests; the extension's, short and the more selective, goes first.
+    return FExtMatch.WildMatch(extension) && FBaseMatch.WildMatch(base);
 }
 
 TzFileMatchList::TzFileMatchList() = default;

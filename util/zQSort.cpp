@@ -38,11 +38,9 @@ void TzQuickSort::Error(const QString& message) const
     throw TzQuickSortError(QStringLiteral("(TzQuickSort) Error:\r") + message);
 }
 
-void TzQuickSort::CountCompare()
+void TzQuickSort::ComparesExceeded() const
 {
-    ++FNCompares;
-    if (FNCompares > FMaxCompares)
-        Error(QStringLiteral("Maximum number of Compares reached Performing QuickSort: ") + QString::number(FMaxCompares));
+    Error(QStringLiteral("Maximum number of Compares reached Performing QuickSort: ") + QString::number(FMaxCompares));
 }
 
 void TzQuickSort::CountRecursion()
@@ -61,8 +59,6 @@ void TzQuickSort::PumpEvents()
 
 void TzQuickSort::PumpEventsNowAndThen()
 {
-    if (--FTestsToClockRead > 0)
-        return;
     const Clock::time_point now = Clock::now();
     // Keep the clock reads near one per millisecond: fast callbacks stretch the stride, slow
     // ones shrink it, so a slow compare never holds events back for long.
@@ -78,9 +74,7 @@ void TzQuickSort::PumpEventsNowAndThen()
 
 bool TzQuickSort::IsAborted()
 {
-    const bool aborted = FAbort;
-    PumpEventsNowAndThen();
-    return aborted;
+    return TestAbort();
 }
 
 bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
@@ -124,7 +118,7 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
     for (;;) {
         if (L > R)
             return true;
-        if (IsAborted())
+        if (TestAbort())
             return false;
         CountRecursion();
         if (depthLeft <= 0)
@@ -136,7 +130,7 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
         // The pivot is compared in place, by its index, and followed when it is exchanged.
         int p = static_cast<int>((static_cast<long long>(L) + R) / 2);
         while (i < j) {
-            if (IsAborted())
+            if (TestAbort())
                 return false;
             CountCompare();
             // A consistent compare stops both scans at the pivot at the latest. The tests of
@@ -144,14 +138,14 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
             // sequence; they keep a callback that never answers zero inside the range.
             while (FCompareFunction(i, p, SortOrder) < 0 && i < R) {
                 CountCompare();
-                if (IsAborted())
+                if (TestAbort())
                     return false;
                 ++i;
             }
             CountCompare();
             while (FCompareFunction(j, p, SortOrder) > 0 && j > L) {
                 CountCompare();
-                if (IsAborted())
+                if (TestAbort())
                     return false;
                 --j;
             }
@@ -199,35 +193,58 @@ bool TzQuickSort::HeapSortRange(int L, int R, int SortOrder)
     return true;
 }
 
-// Moves the item at L + root down the max-heap of count items that starts at L.
-bool TzQuickSort::SiftDown(int L, int root, int count, int SortOrder)
+bool TzQuickSort::HeapLess(int a, int b, int SortOrder, bool& less)
 {
     // The heap phase tests the stop flag and counts before every compare, as the scans do.
-    const auto less = [&](int a, int b, bool& result) {
-        if (IsAborted())
-            return false;
-        CountCompare();
-        result = FCompareFunction(L + a, L + b, SortOrder) < 0;
-        return true;
-    };
+    if (TestAbort())
+        return false;
+    CountCompare();
+    less = FCompareFunction(a, b, SortOrder) < 0;
+    return true;
+}
+
+// Moves the item at L + root down the max-heap of count items that starts at L. Bottom-up: the
+// path of larger children is followed to a leaf with one compare per level, then climbed back to
+// the item's place, which lies near the leaf for the items a heapsort sifts; that halves the
+// compares of the classic sift.
+bool TzQuickSort::SiftDown(int L, int root, int count, int SortOrder)
+{
+    long long leaf = root;
     for (;;) {
-        const long long firstChild = 2LL * root + 1;
-        if (firstChild >= count)
-            return true;
-        int child = static_cast<int>(firstChild);
-        bool childIsLess = false;
-        if (child + 1 < count) {
-            if (!less(child, child + 1, childIsLess))
+        const long long left = 2 * leaf + 1;
+        if (left >= count)
+            break;
+        if (left + 1 < count) {
+            bool leftIsLess = false;
+            if (!HeapLess(L + static_cast<int>(left), L + static_cast<int>(left) + 1, SortOrder, leftIsLess))
                 return false;
-            if (childIsLess)
-                ++child;
+            leaf = leftIsLess ? left + 1 : left;
+        } else {
+            leaf = left;
         }
-        bool rootIsLess = false;
-        if (!less(root, child, rootIsLess))
-            return false;
-        if (!rootIsLess)
-            return true;
-        FExchangeProcedure(L + root, L + child);
-        root = child;
     }
+    // Climb while the item at the root belongs above the path item; the root itself ends it.
+    long long place = leaf;
+    while (place > root) {
+        bool pathIsLess = false;
+        if (!HeapLess(L + static_cast<int>(place), L + root, SortOrder, pathIsLess))
+            return false;
+        if (!pathIsLess)
+            break;
+        place = (place - 1) / 2;
+    }
+    if (place == root)
+        return true;
+    // The root item moves down to its place and the path items above it move up one level:
+    // exchanges from the top of the path down.
+    int path[64];
+    int depth = 0;
+    for (long long node = place; node > root; node = (node - 1) / 2)
+        path[depth++] = static_cast<int>(node);
+    int above = root;
+    for (int k = depth - 1; k >= 0; --k) {
+        FExchangeProcedure(L + above, L + path[k]);
+        above = path[k];
+    }
+    return true;
 }

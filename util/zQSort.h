@@ -42,7 +42,11 @@ public:
 
 protected:
     // The budgets against run-away callbacks; each raises once its count passes the budget.
-    void CountCompare();
+    void CountCompare()
+    {
+        if (++FNCompares > FMaxCompares)
+            ComparesExceeded();
+    }
     void CountRecursion();
 
     int FMaxRecursions = 0;
@@ -52,11 +56,21 @@ protected:
 
 private:
     [[noreturn]] void Error(const QString& message) const;
+    [[noreturn]] void ComparesExceeded() const;
+    // IsAborted for the sort's own tests: the same answer, the clock look kept out of line.
+    bool TestAbort()
+    {
+        const bool aborted = FAbort;
+        if (--FTestsToClockRead <= 0)
+            PumpEventsNowAndThen();
+        return aborted;
+    }
     // Partitions and loops on the larger part; the range falls back to heapsort once depthLeft
     // partitions have been spent on it. False when stopped by Abort.
     bool SortRange(int L, int R, int SortOrder, int depthLeft);
     bool HeapSortRange(int L, int R, int SortOrder);
     bool SiftDown(int L, int root, int count, int SortOrder);
+    bool HeapLess(int a, int b, int SortOrder, bool& less);
     void PumpEvents();
     void PumpEventsNowAndThen();
 

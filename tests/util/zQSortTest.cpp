@@ -161,6 +161,17 @@ double CompareBound(int n)
     return 6.0 * n * std::log2(static_cast<double>(n));
 }
 
+// The message of the sorter's error on a two-item sort, "no error" when it sorts.
+QString ErrorOfTwoItemSort(TzQuickSort& sorter)
+{
+    try {
+        sorter.Execute(0, 1, 0);
+    } catch (const TzQuickSortError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
+
 // Opens the budgets to the test so that their errors can be met without billions of calls.
 class BudgetProbe : public TzQuickSort {
 public:
@@ -252,14 +263,7 @@ TEST(zQSort, AllEqualItemsEnd)
 TEST(zQSort, MissingCallbacksAreRefusedCompareFirst)
 {
     TzQuickSort sorter;
-    const auto message = [&] {
-        try {
-            sorter.Execute(0, 1, 0);
-        } catch (const TzQuickSortError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
+    const auto message = [&] { return ErrorOfTwoItemSort(sorter); };
     EXPECT_EQ(message(), QStringLiteral("(TzQuickSort) Error:\rMust assign a Compare Function to perform sort"));
     Items items({ 2, 1 });
     sorter.SetExchangeProcedure([&](int a, int b) { items.Exchange(a, b); });
@@ -276,14 +280,7 @@ TEST(zQSort, BudgetsRaiseWithTheirFigures)
     BudgetProbe sorter;
     Items items({ 2, 1 });
     items.Attach(sorter);
-    const auto message = [&] {
-        try {
-            sorter.Execute(0, 1, 0);
-        } catch (const TzQuickSortError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
+    const auto message = [&] { return ErrorOfTwoItemSort(sorter); };
 
     // Ten range calls per index: the 21st call of a two-item sort is one too many. The sort's own
     // first range call counts, so nineteen more are allowed.
