@@ -95,7 +95,15 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
     FAbort = false;
 
     FIsExecuting = true;
-    const auto idle = qScopeGuard([this] { FIsExecuting = false; });
+    // The sort calls copies: a handler or callback that assigns other callbacks while it runs
+    // must not destroy the one being called. The new ones serve the next sort.
+    FSortCompare = FCompareFunction;
+    FSortExchange = FExchangeProcedure;
+    const auto idle = qScopeGuard([this] {
+        FIsExecuting = false;
+        FSortCompare = nullptr;
+        FSortExchange = nullptr;
+    });
 
     // The first pump always runs; a stop requested by a handler that runs in it is seen by the
     // first test of the sort, before any exchange.
@@ -136,21 +144,21 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
             // A consistent compare stops both scans at the pivot at the latest. The tests of
             // i < R and j > L come after the callback, so they cost no call and change no call
             // sequence; they keep a callback that never answers zero inside the range.
-            while (FCompareFunction(i, p, SortOrder) < 0 && i < R) {
+            while (FSortCompare(i, p, SortOrder) < 0 && i < R) {
                 CountCompare();
                 if (TestAbort())
                     return false;
                 ++i;
             }
             CountCompare();
-            while (FCompareFunction(j, p, SortOrder) > 0 && j > L) {
+            while (FSortCompare(j, p, SortOrder) > 0 && j > L) {
                 CountCompare();
                 if (TestAbort())
                     return false;
                 --j;
             }
             if (i < j) {
-                FExchangeProcedure(i, j);
+                FSortExchange(i, j);
                 if (p == i)
                     p = j;
                 else if (p == j)
@@ -186,7 +194,7 @@ bool TzQuickSort::HeapSortRange(int L, int R, int SortOrder)
         if (!SiftDown(L, root, count, SortOrder))
             return false;
     for (int last = count - 1; last > 0; --last) {
-        FExchangeProcedure(L, L + last);
+        FSortExchange(L, L + last);
         if (!SiftDown(L, 0, last, SortOrder))
             return false;
     }
@@ -199,7 +207,7 @@ bool TzQuickSort::HeapLess(int a, int b, int SortOrder, bool& less)
     if (TestAbort())
         return false;
     CountCompare();
-    less = FCompareFunction(a, b, SortOrder) < 0;
+    less = FSortCompare(a, b, SortOrder) < 0;
     return true;
 }
 
@@ -243,7 +251,7 @@ bool TzQuickSort::SiftDown(int L, int root, int count, int SortOrder)
         path[depth++] = static_cast<int>(node);
     int above = root;
     for (int k = depth - 1; k >= 0; --k) {
-        FExchangeProcedure(L + above, L + path[k]);
+        FSortExchange(L + above, L + path[k]);
         above = path[k];
     }
     return true;

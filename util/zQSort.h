@@ -78,6 +78,8 @@ private:
     TzQuickSortCompareFunction FCompareFunction;
     TzQuickSortExchangeProcedure FExchangeProcedure;
     bool FAbort = false;
+    TzQuickSortCompareFunction FSortCompare;
+    TzQuickSortExchangeProcedure FSortExchange;
 
     // Pending events run at the start, at the end and at most every PumpInterval in between:
     // a pump costs far more than a compare. The clock itself is read only every FTestsPerClockRead

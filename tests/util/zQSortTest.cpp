@@ -359,6 +359,35 @@ TEST(zQSort, ExecuteFromACallbackIsRefusedAndTheSortGoesOn)
     EXPECT_FALSE(sorter.IsExecuting());
 }
 
+TEST(zQSort, CallbacksAssignedDuringASortServeTheNextSort)
+{
+    TzQuickSort sorter;
+    Items items(RandomValues(3000, 1000000, 11));
+    items.record = false;
+    int replacementCalls = 0;
+    const TzQuickSortCompareFunction replacement = [&](int a, int b, int order) {
+        ++replacementCalls;
+        return items.Compare(a, b, order);
+    };
+    sorter.SetCompareFunction([&](int a, int b, int order) {
+        if (items.compareCount == 10) {
+            sorter.SetCompareFunction(replacement);
+            sorter.SetExchangeProcedure([](int, int) {});
+        }
+        return items.Compare(a, b, order);
+    });
+    sorter.SetExchangeProcedure([&](int a, int b) { items.Exchange(a, b); });
+    EXPECT_TRUE(sorter.Execute(0, items.to, 0));
+    EXPECT_TRUE(items.Sorted());
+    EXPECT_EQ(replacementCalls, 0);
+
+    items.values = RandomValues(3000, 1000000, 12);
+    sorter.SetExchangeProcedure([&](int a, int b) { items.Exchange(a, b); });
+    EXPECT_TRUE(sorter.Execute(0, items.to, 0));
+    EXPECT_GT(replacementCalls, 0);
+    EXPECT_TRUE(items.Sorted());
+}
+
 TEST(zQSort, ACallbacksExceptionPassesOutUnchanged)
 {
     TzQuickSort sorter;
