@@ -37,7 +37,8 @@ public:
     bool Execute(int FromIndex, int ToIndex, int SortOrder);
 
     // The stop flag as it stands, read before pending events get their turn (so a stop requested
-    // by a handler that runs now is seen at the next call).
+    // by a handler that runs now is seen at the next call). Events run here when 15 ms have passed
+    // since they last ran: a pump at every call would cost more than the sort.
     bool IsAborted();
 
 protected:
