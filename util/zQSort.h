@@ -1,0 +1,93 @@
+// A quicksort that never sees the items it sorts: the owner of the items compares and exchanges
+// them through two callbacks, the sorter only computes indexes. It runs on the GUI thread and
+// lets pending events run while it works, so a handler can stop it through Abort.
+#pragma once
+#include "platform/uSysUtils.h"
+#include <QString>
+#include <chrono>
+#include <functional>
+
+// Negative when the item at Index1 belongs before the one at Index2, zero when they are equal,
+// positive when it belongs after. SortOrder is the caller's own, passed on unchanged.
+using TzQuickSortCompareFunction = std::function<int(int Index1, int Index2, int SortOrder)>;
+// Swaps the items at the two indexes.
+using TzQuickSortExchangeProcedure = std::function<void(int Index1, int Index2)>;
+
+class TzQuickSortError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TzQuickSort {
+public:
+    TzQuickSort();
+    virtual ~TzQuickSort();
+
+    bool IsExecuting() const { return FIsExecuting; }
+    const TzQuickSortCompareFunction& CompareFunction() const { return FCompareFunction; }
+    void SetCompareFunction(TzQuickSortCompareFunction compare) { FCompareFunction = std::move(compare); }
+    const TzQuickSortExchangeProcedure& ExchangeProcedure() const { return FExchangeProcedure; }
+    void SetExchangeProcedure(TzQuickSortExchangeProcedure exchange) { FExchangeProcedure = std::move(exchange); }
+    bool Abort() const { return FAbort; }
+    void SetAbort(bool abort) { FAbort = abort; }
+
+    // Sorts FromIndex to ToIndex, both included, ascending by the compare callback. True when the
+    // sort ran to its end; false when refused (a sort is running) or stopped by Abort. Errors of
+    // the sorter are TzQuickSortError; a callback's exception passes out unchanged.
+    bool Execute(int FromIndex, int ToIndex, int SortOrder);
+
+    // The stop flag as it stands, read before pending events get their turn (so a stop requested
+    // by a handler that runs now is seen at the next call). Events run here when 15 ms have passed
+    // since they last ran: a pump at every call would cost more than the sort.
+    bool IsAborted();
+
+protected:
+    // The budgets against run-away callbacks; each raises once its count passes the budget.
+    void CountCompare()
+    {
+        if (++FNCompares > FMaxCompares)
+            ComparesExceeded();
+    }
+    void CountRecursion();
+
+    int FMaxRecursions = 0;
+    int FMaxCompares = 0;
+    int FNRecursions = 0;
+    int FNCompares = 0;
+
+private:
+    [[noreturn]] void Error(const QString& message) const;
+    [[noreturn]] void ComparesExceeded() const;
+    // IsAborted for the sort's own tests: the same answer, the clock look kept out of line.
+    bool TestAbort()
+    {
+        const bool aborted = FAbort;
+        if (--FTestsToClockRead <= 0)
+            PumpEventsNowAndThen();
+        return aborted;
+    }
+    // Partitions and loops on the larger part; the range falls back to heapsort once depthLeft
+    // partitions have been spent on it. False when stopped by Abort.
+    bool SortRange(int L, int R, int SortOrder, int depthLeft);
+    bool HeapSortRange(int L, int R, int SortOrder);
+    bool SiftDown(int L, int root, int count, int SortOrder);
+    bool HeapLess(int a, int b, int SortOrder, bool& less);
+    void PumpEvents();
+    void PumpEventsNowAndThen();
+
+    bool FIsExecuting = false;
+    TzQuickSortCompareFunction FCompareFunction;
+    TzQuickSortExchangeProcedure FExchangeProcedure;
+    bool FAbort = false;
+    TzQuickSortCompareFunction FSortCompare;
+    TzQuickSortExchangeProcedure FSortExchange;
+
+    // Pending events run at the start, at the end and at most every PumpInterval in between:
+    // a pump costs far more than a compare. The clock itself is read only every FTestsPerClockRead
+    // tests, a stride that follows the speed of the callbacks.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point FLastPump;
+    Clock::time_point FLastClockRead;
+    int FTestsPerClockRead = 1;
+    int FTestsToClockRead = 1;
+};
