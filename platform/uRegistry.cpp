@@ -9,11 +9,32 @@ namespace platform {
 
 namespace {
 
+// A desktop name as one settings name: QSettings reads "/" and "\" as group separators, so they
+// are percent-encoded, and "%" as well, so that no two names meet.
+QString StoredName(const QString& name)
+{
+    QString stored = name;
+    stored.replace(QLatin1Char('%'), QLatin1String("%25"));
+    stored.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    stored.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    return stored;
+}
+
 // "Software\Olvane\\Quendal\" -> "Software/Olvane/Quendal": empty parts are dropped, as the
 // desktop's registry does with doubled and trailing separators.
 QString GroupOf(const QString& key)
 {
-    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+    QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (QString& part : parts)
+        part = StoredName(part);
+    return parts.join(QLatin1Char('/'));
+}
+
+// The settings name of a value below the root.
+QString PathOf(const QString& key, const QString& name)
+{
+    const QString group = GroupOf(key);
+    return group.isEmpty() ? StoredName(name) : group + QLatin1Char('/') + StoredName(name);
 }
 
 std::unique_ptr<QSettings> Open(const QString& rootKey)
@@ -76,29 +97,51 @@ bool TRegistry::DeleteKey(const QString& Key)
 
 void TRegistry::WriteInteger(const QString& Key, const QString& Name, qint32 Value)
 {
-    auto settings = Open(FRootKey);
-    settings->beginGroup(GroupOf(Key));
-    settings->setValue(Name, Value);
-    settings->endGroup();
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
+    if (!WriteIntegers({ { Key, Name, Value } }))
         throw Exception(QStringLiteral("Failed to set data for '%1'").arg(Name));
+}
+
+bool TRegistry::WriteIntegers(const QList<TRegistryValue>& Values)
+{
+    auto settings = Open(FRootKey);
+    // What each name held before, to be put back: QSettings keeps a change it could not write
+    // for the whole process and writes it with a later change.
+    QList<QPair<QString, QVariant>> before;
+    for (const TRegistryValue& value : Values) {
+        const QString path = PathOf(value.Key, value.Name);
+        before.append({ path, settings->value(path) });
+        settings->setValue(path, value.Value);
+    }
+    settings->sync();
+    if (settings->status() == QSettings::NoError)
+        return true;
+    for (auto it = before.crbegin(); it != before.crend(); ++it) {
+        if (it->second.isValid())
+            settings->setValue(it->first, it->second);
+        else
+            settings->remove(it->first);
+    }
+    return false;
 }
 
 bool TRegistry::ValueExists(const QString& Key, const QString& Name) const
 {
-    auto settings = Open(FRootKey);
-    settings->beginGroup(GroupOf(Key));
-    return settings->contains(Name);
+    return Open(FRootKey)->contains(PathOf(Key, Name));
+}
+
+std::optional<qint32> TRegistry::IntegerValue(const QString& Key, const QString& Name) const
+{
+    // Read as text, which QString checks for the range of 32 bits (a QVariant conversion wraps).
+    bool ok = false;
+    const qint32 value = Open(FRootKey)->value(PathOf(Key, Name)).toString().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 qint32 TRegistry::ReadInteger(const QString& Key, const QString& Name, qint32 Def) const
 {
-    auto settings = Open(FRootKey);
-    settings->beginGroup(GroupOf(Key));
-    bool ok = false;
-    const qint32 value = settings->value(Name).toInt(&ok);
-    return ok ? value : Def;
+    return IntegerValue(Key, Name).value_or(Def);
 }
 
 } // namespace platform

@@ -2,11 +2,22 @@
 // user's configuration folder per root key ($XDG_CONFIG_HOME/Tarnwick/<root>.conf). Key paths
 // are given as on the desktop, "\"-separated ("Software\Olvane\Quendal"), and kept as given:
 // each part is one settings group, and letter case counts. A key exists while it holds a value
-// somewhere below it.
+// somewhere below it. Key parts and value names are names as on the desktop: a "/" in a key part,
+// or a "/" or "\" in a value name, is part of the name (kept percent-encoded in the file), never a
+// separator.
 #pragma once
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace platform {
+
+// One 32-bit value to write: its key, its name and the number.
+struct TRegistryValue {
+    QString Key;
+    QString Name;
+    qint32 Value = 0;
+};
 
 inline const QString HKEY_LOCAL_MACHINE = QStringLiteral("HKEY_LOCAL_MACHINE");
 
@@ -26,8 +37,14 @@ public:
     // 32-bit values (the desktop's DWORD). WriteInteger makes the key when missing and raises
     // Exception "Failed to set data for '<name>'" when the file cannot be written.
     void WriteInteger(const QString& Key, const QString& Name, qint32 Value);
+    // Writes all the values with one flush of the file, later ones over earlier ones of the same
+    // name. False when the file cannot be written; none of them is kept then, not even in memory
+    // for a later write to carry along.
+    bool WriteIntegers(const QList<TRegistryValue>& Values);
     bool ValueExists(const QString& Key, const QString& Name) const;
-    // def when the value is missing or not a number.
+    // The value when it is there and reads as a 32-bit integer; any other value counts as absent.
+    std::optional<qint32> IntegerValue(const QString& Key, const QString& Name) const;
+    // Def when the value is absent by the rule of IntegerValue.
     qint32 ReadInteger(const QString& Key, const QString& Name, qint32 Def) const;
 
 private:

@@ -1,5 +1,13 @@
 #include "platform/uRegistry.h"
+#include "platform/uSysUtils.h"
+#include "../common/TestSupport.h"
+#include <QFileInfo>
+#include <QProcess>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
+#include <QSettings>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -31,4 +39,110 @@ TEST(Registry, ValuesLiveInOneFilePerRootUnderTheUsersConfigFolder)
 
     EXPECT_TRUE(reg.DeleteKey(QStringLiteral("Software\\Olvane\\RegistryTest")));
     EXPECT_FALSE(again.KeyExists(key));
+}
+
+TEST(Registry, ValueNamesAndKeyPartsAreNamesNotPaths)
+{
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    const QString key = QStringLiteral("Software\\Olvane\\RegistryNames\\a/b");
+    const QString names[] = { QStringLiteral("From/To: Width"), QStringLiteral("Size\\Bytes"), QStringLiteral("From%2FTo: Width"), QStringLiteral("100%") };
+    qint32 number = 0;
+    for (const QString& name : names)
+        reg.WriteInteger(key, name, ++number);
+    number = 0;
+    for (const QString& name : names)
+        EXPECT_EQ(reg.IntegerValue(key, name), ++number) << qPrintable(name);
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("Software\\Olvane\\RegistryNames\\a")));
+    EXPECT_FALSE(reg.KeyExists(key + QStringLiteral("\\From")));
+    EXPECT_FALSE(reg.KeyExists(key + QStringLiteral("\\Size")));
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("Software\\Olvane\\RegistryNames")));
+}
+
+// Makes a file and its folder unwritable while it lives: by their permissions, or for root, whom
+// permissions do not bind, by the immutable attribute where the file system has one.
+class TUnwritableFile {
+public:
+    explicit TUnwritableFile(const QString& file)
+        : FPaths { QFileInfo(file).absolutePath(), file }
+    {
+        if (::geteuid() != 0) {
+            for (const QString& path : FPaths)
+                FOk = ::chmod(QFile::encodeName(path).constData(), 0500) == 0;
+            return;
+        }
+        FOk = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), FPaths[0], FPaths[1] }) == 0;
+    }
+    ~TUnwritableFile()
+    {
+        if (::geteuid() != 0) {
+            for (const QString& path : FPaths)
+                ::chmod(QFile::encodeName(path).constData(), 0700);
+        } else {
+            QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), FPaths[0], FPaths[1] });
+        }
+    }
+    bool Ok() const { return FOk; }
+
+private:
+    QStringList FPaths;
+    bool FOk = false;
+};
+
+// A file that cannot be written: a batch is refused whole, and none of it stays pending for a
+// later write to carry into the file (QSettings keeps what it could not write of a file it has
+// read, for the whole process).
+TEST(Registry, ARefusedWriteLeavesNothingBehind)
+{
+    TRegistry reg(QStringLiteral("HKEY_REGISTRY_TEST_BLOCKED"));
+    const QString key = QStringLiteral("Software\\Olvane\\Blocked");
+    reg.WriteInteger(key, QStringLiteral("Kept"), 9);
+    {
+        TUnwritableFile unwritable(reg.FileName());
+        if (!unwritable.Ok())
+            GTEST_SKIP() << "no way to make a file unwritable here";
+        EXPECT_FALSE(reg.WriteIntegers({ { key, QStringLiteral("Top"), 1 }, { key, QStringLiteral("Kept"), 2 } }));
+        try {
+            reg.WriteInteger(key, QStringLiteral("Width"), 3);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Failed to set data for 'Width'"));
+        }
+        EXPECT_FALSE(reg.IntegerValue(key, QStringLiteral("Top")));
+        EXPECT_FALSE(reg.IntegerValue(key, QStringLiteral("Width")));
+        EXPECT_EQ(reg.IntegerValue(key, QStringLiteral("Kept")), 9);
+    }
+    reg.WriteInteger(key, QStringLiteral("Height"), 4);
+    EXPECT_EQ(reg.IntegerValue(key, QStringLiteral("Height")), 4);
+    const QByteArray file = testsupport::readFile(reg.FileName());
+    EXPECT_FALSE(file.contains("Top")) << file.constData();
+    EXPECT_FALSE(file.contains("Width")) << file.constData();
+    EXPECT_TRUE(file.contains("Kept=9")) << file.constData();
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("Software")));
+}
+
+TEST(Registry, AValueIsPresentOnlyAsA32BitInteger)
+{
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    const QString key = QStringLiteral("Software\\Olvane\\RegistryTypes");
+    const struct {
+        const char* text;
+        std::optional<qint32> value;
+    } cases[] = {
+        { "12", 12 },
+        { "-2147483648", std::numeric_limits<qint32>::min() },
+        { "2147483648", std::nullopt },
+        { "12px", std::nullopt },
+        { "1.5", std::nullopt },
+        { "", std::nullopt },
+        { "true", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        {
+            QSettings file(reg.FileName(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("Software/Olvane/RegistryTypes/Value"), QString::fromLatin1(c.text));
+        }
+        EXPECT_EQ(reg.IntegerValue(key, QStringLiteral("Value")), c.value) << c.text;
+        EXPECT_EQ(reg.ReadInteger(key, QStringLiteral("Value"), -7), c.value.value_or(-7)) << c.text;
+    }
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("Software\\Olvane\\RegistryTypes")));
 }
