@@ -1,5 +1,6 @@
 #include "uIniFile.h"
 #include "uMessageBus.h"
+#include "uSysUtils.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,17 +14,6 @@ namespace {
 EIniFileException writeError(const QString& fileName)
 {
     return EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
-}
-
-// White space as the profile rules see it: every character up to the space.
-QString trimProfile(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -145,21 +135,21 @@ IniLine IniDocument::makeLine(const QByteArray& content, const QByteArray& eol) 
     IniLine line;
     line.content = content;
     line.eol = eol;
-    const QString text = trimProfile(decode(content));
+    const QString text = Trim(decode(content));
     if (text.startsWith(QLatin1Char(';')))
         return line;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
         if (close > 0) {
             line.kind = IniLine::Section;
-            line.name = trimProfile(text.mid(1, close - 1));
+            line.name = Trim(text.mid(1, close - 1));
         }
         return line;
     }
     const qsizetype eq = content.indexOf('=');
     if (eq < 0)
         return line;
-    const QString key = trimProfile(decode(content.left(eq)));
+    const QString key = Trim(decode(content.left(eq)));
     if (key.isEmpty())
         return line;
     line.kind = IniLine::Key;
@@ -196,7 +186,7 @@ int IniDocument::findKey(int header, const QString& key) const
 QString IniDocument::value(int line) const
 {
     const IniLine& l = FLines[line];
-    QString v = trimProfile(decode(l.content.mid(l.valueOffset)));
+    QString v = Trim(decode(l.content.mid(l.valueOffset)));
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
         v = v.mid(1, v.size() - 2);
     return v;

@@ -32,6 +32,16 @@ EInOutError EInOutError::fromErrno(int errorCode, const QString& path)
     return EInOutError(path.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, path), errorCode);
 }
 
+QString Trim(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return text.mid(b, e - b);
+}
+
 bool TryStrToInt(const QString& text, int& value)
 {
     int i = 0;

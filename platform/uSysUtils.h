@@ -36,6 +36,9 @@ private:
 // standard ones, "Unknown error" for anything else.
 QString ExceptionMessage(const std::exception_ptr& error);
 
+// The text without the characters up to U+0020 (spaces and control characters) at both ends.
+QString Trim(const QString& text);
+
 // Strict integer conversion: optional spaces before, optional sign, decimal digits, or
 // hexadecimal after "$", "0x" or "0X"; nothing after the digits. Out of 32-bit range or any
 // other text raises EConvertError "'<text>' is not a valid integer value".
