@@ -32,16 +32,6 @@ EInOutError EInOutError::fromErrno(int errorCode, const QString& path)
     return EInOutError(path.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, path), errorCode);
 }
 
-QString Trim(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20)
-        --e;
-    return text.mid(b, e - b);
-}
-
 bool TryStrToInt(const QString& text, int& value)
 {
     int i = 0;
@@ -102,4 +92,20 @@ int StrToIntDef(const QString& text, int def)
 {
     int value = 0;
     return TryStrToInt(text, value) ? value : def;
+}
+
+QString TrimWhere(const QString& text, bool (*drop)(QChar))
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && drop(text[first]))
+        ++first;
+    while (last > first && drop(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString Trim(const QString& text)
+{
+    return TrimWhere(text, [](QChar c) { return c.unicode() <= 0x20; });
 }

@@ -36,9 +36,6 @@ private:
 // standard ones, "Unknown error" for anything else.
 QString ExceptionMessage(const std::exception_ptr& error);
 
-// The text without the characters up to U+0020 (spaces and control characters) at both ends.
-QString Trim(const QString& text);
-
 // Strict integer conversion: optional spaces before, optional sign, decimal digits, or
 // hexadecimal after "$", "0x" or "0X"; nothing after the digits. Out of 32-bit range or any
 // other text raises EConvertError "'<text>' is not a valid integer value".
@@ -46,3 +43,9 @@ int StrToInt(const QString& text);
 // The same, giving def instead of raising.
 int StrToIntDef(const QString& text, int def);
 bool TryStrToInt(const QString& text, int& value);
+
+// The text without the characters that drop names at both ends.
+QString TrimWhere(const QString& text, bool (*drop)(QChar));
+// Without the characters up to U+0020 (controls and the space) at both ends, as the run-time's
+// Trim and the INI rules trim; other white space stays.
+QString Trim(const QString& text);

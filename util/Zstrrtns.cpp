@@ -1,5 +1,6 @@
 #include "Zstrrtns.h"
 #include "platform/uMessageBus.h"
+#include "platform/uSysUtils.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,21 +102,6 @@ QString FixedText(const TDecimalDigits& exact, int decimals, bool& isZero)
     return QString::fromLatin1(text);
 }
 
-bool IsControlOrSpace(QChar c) { return c.unicode() <= 0x20; }
-bool IsSpace(QChar c) { return c == QLatin1Char(' '); }
-
-// S without the characters that `drop` names at both ends.
-QString TrimWhere(const QString& S, bool (*drop)(QChar))
-{
-    qsizetype first = 0;
-    qsizetype last = S.size();
-    while (first < last && drop(S[first]))
-        ++first;
-    while (last > first && drop(S[last - 1]))
-        --last;
-    return S.mid(first, last - first);
-}
-
 // Position (0-based) of Delim in S from `from` on, -1 when absent; an empty Delim is never found.
 qsizetype FindDelim(const QString& S, const QString& Delim, qsizetype from)
 {
@@ -180,7 +166,7 @@ QString RepeatChar(qint32 N, QChar Ch)
 
 QString TrimUpper(const QString& S)
 {
-    QString result = TrimWhere(S, IsControlOrSpace);
+    QString result = Trim(S);
     for (QChar& c : result)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
@@ -209,5 +195,5 @@ bool HasSuffix(const QString& S, const QString& P)
 
 QString TrimBlanks(const QString& S)
 {
-    return TrimWhere(S, IsSpace);
+    return TrimWhere(S, [](QChar c) { return c == QLatin1Char(' '); });
 }

@@ -1,4 +1,4 @@
-#include "BusHelperProcess.h"
+#include "../platform/BusHelperProcess.h"
 #include "uMessageBus.h"
 #include "uSharedMemory.h"
 #include "uSysUtils.h"
