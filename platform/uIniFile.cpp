@@ -1,5 +1,6 @@
 #include "uIniFile.h"
 #include "uMessageBus.h"
+#include "uSysUtils.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
