@@ -1,0 +1,13 @@
+#include "uLibraryStartup.h"
+#include "Zothrtns.h"
+#include "uAppWindow.h"
+#include "zInter.h"
+#include "zSharStr.h"
+
+void InitUtilityLibrary()
+{
+    InitOthRtnsUnit();
+    InitShareStrUnit();
+    CreateApplicationWindow();
+    InitInterUnit();
+}
