@@ -1,13 +1,18 @@
 // The texts of one language file: each source text with its translation, in file order, and an
-// index from the case-folded source text to its first entry, so a lookup costs one hash probe
-// however long the file is (every start of a suite program makes a running client translate all
-// its windows again).
+// index from the case-folded source text to its first entry, so a lookup costs one probe however
+// long the file is (every start of a suite program makes a running client translate all its
+// windows again).
+//
+// The file's text is kept whole and the source texts are places in it; the folded source texts
+// lie one after the other in one buffer, each after its length, and the index is one flat table of
+// slots that name the key's place and its entry.
+// Loading a large file so makes a few large allocations instead of several per line.
 #pragma once
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
 
 // The text of a language file: a byte-order mark selects UTF-8, UTF-16 little-endian or UTF-16
 // big-endian; without one the bytes are UTF-8 when they are valid UTF-8, else Windows-1252 (files
@@ -21,20 +26,38 @@ public:
     // before the first "~|~" (the whole line without one) with spaces (U+0020 only) trimmed from
     // both ends; the translation is what follows it up to a second "~|~" or the line's end,
     // exactly as written.
-    void Load(QStringView text);
+    void Load(const QString& text);
     void Clear();
 
     // The translation of the first entry whose source text equals key without regard to case
     // (Unicode case folding); null when there is none. An empty source text never matches.
-    const QString* Find(const QString& key) const;
+    const QString* Find(QStringView key) const;
 
-    const QStringList& SourceTexts() const { return FSourceTexts; }
+    QStringList SourceTexts() const;
     const QStringList& TranslatedTexts() const { return FTranslatedTexts; }
 
 private:
-    void AddLine(QStringView line);
+    struct TEntry {
+        qsizetype sourceStart, sourceSize; // in FText
+        qsizetype keyPos;                  // in FKeys, -1 for an empty source text
+    };
+    // A slot of the index holds where its key lies, so a probe reads the slot and the key only.
+    struct TSlot {
+        qsizetype keyPos; // in FKeys
+        quint32 tag;      // the key's hash, upper half: most probes of another key end here
+        quint32 entry;    // entry + 1; 0 = free
+    };
 
-    QStringList FSourceTexts;
+    void AddLine(qsizetype start, qsizetype end, qsizetype first, qsizetype second);
+    void Index(quint32 entry, quint64 hash);
+    // The slot of the key, or the free slot where it would go.
+    size_t Probe(QStringView folded, quint64 hash) const;
+    QStringView KeyAt(qsizetype pos) const;
+
+    QString FText;
+    QString FKeys;
+    std::vector<TEntry> FEntries;
     QStringList FTranslatedTexts;
-    QHash<QString, qsizetype> FIndex; // case-folded source text -> its first entry
+    std::vector<TSlot> FSlots;
+    quint64 FSeed = 0;
 };

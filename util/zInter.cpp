@@ -155,5 +155,5 @@ quint16 LanguageChangingMsg()
 QString LanguageIniPath() { return State().LanguageIniPath; }
 QString LanguageFilePath() { return State().LanguageFilePath; }
 bool ArabicLanguage() { return State().ArabicLanguage; }
-const QStringList& SourceTexts() { return State().Table.SourceTexts(); }
+QStringList SourceTexts() { return State().Table.SourceTexts(); }
 const QStringList& TranslatedTexts() { return State().Table.TranslatedTexts(); }

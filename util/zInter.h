@@ -81,5 +81,5 @@ QString LanguageIniPath();
 // The language file's path exactly as last read from "Language.INI".
 QString LanguageFilePath();
 bool ArabicLanguage();
-const QStringList& SourceTexts();
+QStringList SourceTexts();
 const QStringList& TranslatedTexts();

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstring>
 
 namespace {
 
@@ -27,9 +28,23 @@ void Translate(const QString& current, Setter&& setter)
         setter(std::move(translated));
 }
 
+// Set once the Arabic set has been given to any control.
+bool ArabicEverSet = false;
+
 void SetCharset(QWidget* widget)
 {
-    const int charset = ArabicLanguage() ? ARABIC_CHARSET : DEFAULT_CHARSET;
+    const bool arabic = ArabicLanguage();
+    if (!arabic && !ArabicEverSet) {
+        // Only the default set was ever given, so a control with the mark has the default set.
+        // Looking for the mark among the dynamic properties spares the look-up of the property
+        // by name, which walks every property of the control's classes first.
+        static const QByteArray name(CharsetProperty);
+        if (!widget->dynamicPropertyNames().contains(name))
+            widget->setProperty(CharsetProperty, DEFAULT_CHARSET);
+        return;
+    }
+    ArabicEverSet = ArabicEverSet || arabic;
+    const int charset = arabic ? ARABIC_CHARSET : DEFAULT_CHARSET;
     const QVariant current = widget->property(CharsetProperty);
     if (!current.isValid() || current.toInt() != charset)
         widget->setProperty(CharsetProperty, charset);
@@ -107,59 +122,126 @@ void TranslateAction(QAction* action)
 // What of the object the walk leaves to the row that translated it: the items of a radio
 // group, a menu's own action (its title), which the walk must not translate a second time.
 struct TTranslated {
-    const QObject* owner = nullptr;
     bool skipRadioItems = false;
     const QObject* skipChild = nullptr;
 };
 
-// Applies the first kind the object is of; gives what its children's walk must leave alone.
+// The kinds of object the translation knows, in the order their rows are tried. None of these
+// classes descends from one that comes later except as that order has it (a radio group is a
+// group box, a tool button a button), so the most derived known class of an object is its row.
+enum class TKind { None, Action, Tree, Table, Tabs, TabBar, RadioGroup, Menu, Label, ToolButton, GroupBox, Button };
+
+TKind KindOfClass(const QMetaObject* meta)
+{
+    for (; meta; meta = meta->superClass()) {
+        if (meta == &QAction::staticMetaObject)
+            return TKind::Action;
+        if (meta == &QTreeWidget::staticMetaObject)
+            return TKind::Tree;
+        if (meta == &QTableWidget::staticMetaObject)
+            return TKind::Table;
+        if (meta == &QTabWidget::staticMetaObject)
+            return TKind::Tabs;
+        if (meta == &QTabBar::staticMetaObject)
+            return TKind::TabBar;
+        // The radio group is core's; it is known here by its class name alone.
+        if (std::strcmp(meta->className(), "TRadioGroup") == 0)
+            return TKind::RadioGroup;
+        if (meta == &QMenu::staticMetaObject)
+            return TKind::Menu;
+        if (meta == &QLabel::staticMetaObject)
+            return TKind::Label;
+        if (meta == &QToolButton::staticMetaObject)
+            return TKind::ToolButton;
+        if (meta == &QGroupBox::staticMetaObject)
+            return TKind::GroupBox;
+        if (meta == &QAbstractButton::staticMetaObject)
+            return TKind::Button;
+    }
+    return TKind::None;
+}
+
+// The kind of a class, found once per class (class descriptions live as long as the program).
+TKind KindOf(const QObject* object)
+{
+    static QHash<const QMetaObject*, TKind> known;
+    const QMetaObject* meta = object->metaObject();
+    const auto it = known.constFind(meta);
+    if (it != known.cend())
+        return *it;
+    return known.insert(meta, KindOfClass(meta)).value();
+}
+
+// Applies the first row the object matches; gives what its children's walk must leave alone.
 TTranslated TranslateOwn(QObject* object)
 {
     TTranslated done;
-    done.owner = object;
-    QWidget* widget = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
-    if (!widget) {
-        if (auto* action = qobject_cast<QAction*>(object))
-            TranslateAction(action);
+    const TKind kind = KindOf(object);
+    if (kind == TKind::Action) {
+        TranslateAction(static_cast<QAction*>(object));
         return done;
     }
+    if (!object->isWidgetType())
+        return done;
+    auto* widget = static_cast<QWidget*>(object);
 
-    if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
-        TranslateTreeHeader(tree);
-    } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
-        TranslateTableHeader(table);
-    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
-        TranslateTabs(tabs);
-    } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
-        if (qobject_cast<QTabWidget*>(bar->parent()))
+    switch (kind) {
+    case TKind::Tree:
+        TranslateTreeHeader(static_cast<QTreeWidget*>(widget));
+        break;
+    case TKind::Table:
+        TranslateTableHeader(static_cast<QTableWidget*>(widget));
+        break;
+    case TKind::Tabs:
+        TranslateTabs(static_cast<QTabWidget*>(widget));
+        break;
+    case TKind::TabBar:
+        if (qobject_cast<QTabWidget*>(widget->parent()))
             return done; // its tabs are the tab widget's pages, translated there
-        TranslateTabBar(bar);
-    } else if (widget->inherits("TRadioGroup")) {
+        TranslateTabBar(static_cast<QTabBar*>(widget));
+        break;
+    case TKind::RadioGroup:
         TranslateRadioGroup(static_cast<QGroupBox*>(widget));
         done.skipRadioItems = true;
-    } else if (widget->isWindow() && !qobject_cast<QMenu*>(widget)) {
-        Translate(widget->windowTitle(), [widget](QString t) { widget->setWindowTitle(t); });
-        TranslateToolTip(widget);
-    } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        break;
+    case TKind::Menu: {
+        auto* menu = static_cast<QMenu*>(widget);
         Translate(menu->title(), [menu](QString t) { menu->setTitle(t); });
         done.skipChild = menu->menuAction();
         return done; // no character set
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        // A captioned panel or a label: the same text and hint.
-        Translate(label->text(), [label](QString t) { label->setText(t); });
-        TranslateToolTip(label);
-    } else if (auto* tool = qobject_cast<QToolButton*>(widget)) {
-        if (!tool->defaultAction())
-            TranslateButton(tool);
-        return done; // no character set
-    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        Translate(group->title(), [group](QString t) { group->setTitle(t); });
-        TranslateToolTip(group);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        // Push, radio and check buttons and any other kind of button.
-        TranslateButton(button);
-    } else {
-        return done; // a kind that shows no translatable text
+    }
+    default:
+        if (widget->isWindow()) {
+            Translate(widget->windowTitle(), [widget](QString t) { widget->setWindowTitle(t); });
+            TranslateToolTip(widget);
+            break;
+        }
+        switch (kind) {
+        case TKind::Label: {
+            // A captioned panel (a label marked by MarkAsPanel) or a label: text and hint.
+            auto* label = static_cast<QLabel*>(widget);
+            Translate(label->text(), [label](QString t) { label->setText(t); });
+            TranslateToolTip(label);
+            break;
+        }
+        case TKind::ToolButton: {
+            auto* tool = static_cast<QToolButton*>(widget);
+            if (!tool->defaultAction())
+                TranslateButton(tool);
+            return done; // no character set
+        }
+        case TKind::GroupBox: {
+            auto* group = static_cast<QGroupBox*>(widget);
+            Translate(group->title(), [group](QString t) { group->setTitle(t); });
+            TranslateToolTip(group);
+            break;
+        }
+        case TKind::Button: // push, radio and check buttons and any other kind of button
+            TranslateButton(static_cast<QAbstractButton*>(widget));
+            break;
+        default:
+            return done; // a kind that shows no translatable text
+        }
     }
     SetCharset(widget);
     return done;

@@ -241,9 +241,9 @@ TEST(LanguageTable, IndexHoldsTheFirstEntryOfEachFoldedText)
         ASSERT_NE(found, nullptr) << i;
         EXPECT_EQ(*found, QStringLiteral("Nummer %1").arg(i));
     }
-    EXPECT_EQ(*table.Find("Text number 7"), "Nummer 7");
-    EXPECT_EQ(table.Find("Text number 5000"), nullptr);
-    EXPECT_EQ(table.Find(""), nullptr);
+    EXPECT_EQ(*table.Find(u"Text number 7"), "Nummer 7");
+    EXPECT_EQ(table.Find(u"Text number 5000"), nullptr);
+    EXPECT_EQ(table.Find(u""), nullptr);
 }
 
 } // namespace
