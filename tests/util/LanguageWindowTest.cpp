@@ -143,6 +143,12 @@ TEST_F(LanguageWindowTest, EveryKindOfControlIsTranslatedWithItsCharacterSet)
     ExpectShown(window, "ع [de] ");
     for (QWidget* w : CharsetWidgets(window))
         EXPECT_EQ(w->property(CharsetProperty), QVariant(ARABIC_CHARSET)) << w->metaObject()->className();
+
+    // And back to the default set with a file of another name.
+    SetLanguageFile(FFolder.WriteFile("german2.lng", ""));
+    TranslateComponent(&window);
+    for (QWidget* w : CharsetWidgets(window))
+        EXPECT_EQ(w->property(CharsetProperty), QVariant(DEFAULT_CHARSET)) << w->metaObject()->className();
 }
 
 TEST_F(LanguageWindowTest, BlankTextsAreEmptiedAndTheWalkFollowsOwnership)
