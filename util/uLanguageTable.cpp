@@ -88,7 +88,7 @@ void TzLanguageTable::Clear()
     FText.clear();
     FKeys.clear();
     FEntries.clear();
-    FTranslatedTexts.clear();
+    FTranslations.clear();
     FSlots.clear();
 }
 
@@ -104,7 +104,6 @@ void TzLanguageTable::Load(const QString& text)
     const qsizetype sample = qMin<qsizetype>(n, 8192);
     const qsizetype expected = sample > 0 ? (QStringView(FText).first(sample).count(u'\n') + 1) * (n / sample) + 1 : 0;
     FEntries.reserve(size_t(expected));
-    FTranslatedTexts.reserve(expected);
     FKeys.reserve(n);
 
     // One pass: each line's end and its first two separators.
@@ -125,6 +124,8 @@ void TzLanguageTable::Load(const QString& text)
         if (start < n) // past the line break: CR LF, or one CR or LF
             start += chars[start] == u'\r' && start + 1 < n && chars[start + 1] == u'\n' ? 2 : 1;
     }
+
+    FTranslations.resize(FEntries.size());
 
     // The index: a power of two at least twice the entries, so probes stay short.
     size_t size = 16;
@@ -157,9 +158,8 @@ void TzLanguageTable::AddLine(qsizetype start, qsizetype end, qsizetype first, q
     // The translation: from the first separator to the second one or the line's end.
     const qsizetype translationStart = first < 0 ? end : first + 3;
     const qsizetype translationEnd = second < 0 ? end : second;
-    FTranslatedTexts.append(FText.mid(translationStart, translationEnd - translationStart));
 
-    TEntry entry { from, to - from, -1 };
+    TEntry entry { from, to - from, translationStart, translationEnd - translationStart, -1 };
     if (to > from) {
         // The key's length goes before it in two UTF-16 units.
         entry.keyPos = FKeys.size();
@@ -211,7 +211,22 @@ const QString* TzLanguageTable::Find(QStringView key) const
     AppendFolded(key, folded);
     const QStringView view(folded.data(), folded.size());
     const TSlot& slot = FSlots[Probe(view, HashOf(view, FSeed))];
-    return slot.entry == 0 ? nullptr : &FTranslatedTexts[slot.entry - 1];
+    if (slot.entry == 0)
+        return nullptr;
+    QString& translation = FTranslations[slot.entry - 1];
+    const TEntry& e = FEntries[slot.entry - 1];
+    if (translation.isNull() && e.translationSize > 0)
+        translation = FText.mid(e.translationStart, e.translationSize);
+    return &translation; // null for an empty translation, which equals ""
+}
+
+QStringList TzLanguageTable::TranslatedTexts() const
+{
+    QStringList texts;
+    texts.reserve(qsizetype(FEntries.size()));
+    for (const TEntry& e : FEntries)
+        texts.append(FText.mid(e.translationStart, e.translationSize));
+    return texts;
 }
 
 QStringList TzLanguageTable::SourceTexts() const

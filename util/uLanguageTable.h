@@ -34,12 +34,13 @@ public:
     const QString* Find(QStringView key) const;
 
     QStringList SourceTexts() const;
-    const QStringList& TranslatedTexts() const { return FTranslatedTexts; }
+    QStringList TranslatedTexts() const;
 
 private:
     struct TEntry {
-        qsizetype sourceStart, sourceSize; // in FText
-        qsizetype keyPos;                  // in FKeys, -1 for an empty source text
+        qsizetype sourceStart, sourceSize;           // in FText
+        qsizetype translationStart, translationSize; // in FText
+        qsizetype keyPos;                            // in FKeys, -1 for an empty source text
     };
     // A slot of the index holds where its key lies, so a probe reads the slot and the key only.
     struct TSlot {
@@ -57,7 +58,9 @@ private:
     QString FText;
     QString FKeys;
     std::vector<TEntry> FEntries;
-    QStringList FTranslatedTexts;
+    // The translations as strings, each made when it is first looked up (most entries of a large
+    // file never are); null until then.
+    mutable std::vector<QString> FTranslations;
     std::vector<TSlot> FSlots;
     quint64 FSeed = 0;
 };

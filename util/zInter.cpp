@@ -156,4 +156,4 @@ QString LanguageIniPath() { return State().LanguageIniPath; }
 QString LanguageFilePath() { return State().LanguageFilePath; }
 bool ArabicLanguage() { return State().ArabicLanguage; }
 QStringList SourceTexts() { return State().Table.SourceTexts(); }
-const QStringList& TranslatedTexts() { return State().Table.TranslatedTexts(); }
+QStringList TranslatedTexts() { return State().Table.TranslatedTexts(); }

@@ -82,4 +82,4 @@ QString LanguageIniPath();
 QString LanguageFilePath();
 bool ArabicLanguage();
 QStringList SourceTexts();
-const QStringList& TranslatedTexts();
+QStringList TranslatedTexts();
