@@ -220,20 +220,14 @@ const QString* TzLanguageTable::Find(QStringView key) const
     return &translation; // null for an empty translation, which equals ""
 }
 
-QStringList TzLanguageTable::TranslatedTexts() const
+QStringList TzLanguageTable::TextsAt(qsizetype TEntry::*start, qsizetype TEntry::*size) const
 {
     QStringList texts;
     texts.reserve(qsizetype(FEntries.size()));
     for (const TEntry& e : FEntries)
-        texts.append(FText.mid(e.translationStart, e.translationSize));
+        texts.append(FText.mid(e.*start, e.*size));
     return texts;
 }
 
-QStringList TzLanguageTable::SourceTexts() const
-{
-    QStringList texts;
-    texts.reserve(qsizetype(FEntries.size()));
-    for (const TEntry& e : FEntries)
-        texts.append(FText.mid(e.sourceStart, e.sourceSize));
-    return texts;
-}
+QStringList TzLanguageTable::SourceTexts() const { return TextsAt(&TEntry::sourceStart, &TEntry::sourceSize); }
+QStringList TzLanguageTable::TranslatedTexts() const { return TextsAt(&TEntry::translationStart, &TEntry::translationSize); }

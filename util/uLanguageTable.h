@@ -54,6 +54,8 @@ private:
     // The slot of the key, or the free slot where it would go.
     size_t Probe(QStringView folded, quint64 hash) const;
     QStringView KeyAt(qsizetype pos) const;
+    // One text of every entry, by its place in FText.
+    QStringList TextsAt(qsizetype TEntry::*start, qsizetype TEntry::*size) const;
 
     QString FText;
     QString FKeys;
