@@ -16,8 +16,8 @@
 // cut. Width counts up to 255, Decimals up to 216. At most 18 significant digits are produced,
 // further places are zeros; the first dropped digit of the exact value raises the last kept one
 // when it is 5 or more (0.125 with 2 decimals gives "0.13"). Magnitudes of 1E36 and above come
-// out in exponent notation: those digits without trailing zeros, "E" and the exponent ("2.5E40");
-// not-a-number and infinities as "NAN", "INF", "-INF".
+// out in exponent notation: those digits without trailing zeros, "E" and the exponent (2^200 gives
+// "1.60693804425899028E60"); not-a-number and infinities as "NAN", "INF", "-INF".
 QString FloatToFixedStr(double Value, quint16 Width, quint16 Decimals);
 
 // The first N characters of S; S whole when N reaches its length.

@@ -1,6 +1,9 @@
 #include "platform/uMessageBus.h"
 #include "util/Zstrrtns.h"
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <cstdio>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -76,13 +79,32 @@ TEST(FloatToFixedStr, WidthAndDecimalsAreCapped)
 
 TEST(FloatToFixedStr, PointWhateverTheLocale)
 {
-    // Qt sets the C library's locale from the environment; the text must not follow it.
+    // Qt sets the C library's locale from the environment; the text must not follow it. Without
+    // an installed locale that writes a decimal comma, one is compiled into a temporary folder.
+    QTemporaryDir locales;
+    const QByteArray savedPath = qgetenv("LOCPATH");
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        QProcess::execute(QStringLiteral("localedef"),
+            { QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8")) });
+        qputenv("LOCPATH", locales.path().toLocal8Bit());
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+            qputenv("LOCPATH", savedPath);
+            GTEST_SKIP() << "no locale with a decimal comma can be had";
+        }
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     const QString text = FloatToFixedStr(1234.5, 0, 2);
+    const QString exponent = FloatToFixedStr(0x1p200, 0, 0);
     std::setlocale(LC_NUMERIC, saved.c_str());
+    if (savedPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", savedPath);
+    EXPECT_STREQ(probe, "0,5"); // the locale is in force
     EXPECT_EQ(text, QStringLiteral("1234.50"));
+    EXPECT_EQ(exponent, QStringLiteral("1.60693804425899028E60"));
 }
 
 namespace {
