@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 #include "platform/uMessageBus.h"
 #include "util/Zexertns.h"
+#include "util/uAppWindow.h"
+#include <QCoreApplication>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -286,4 +289,25 @@ TEST(Exertns, CommandLineTextQuotesAsAShellWould)
     };
     for (const auto& [words, text] : cases)
         EXPECT_EQ(CommandLineText(words.first(), words.mid(1)), text);
+}
+
+TEST(Exertns, TheBringToFrontMessageIsAnsweredInTheMessageHookAndOthersPassOn)
+{
+    QList<quint32> passedOn;
+    const TAppMessageHook before = SetAppMessageHook([&](const TAppMessage& message, bool&) { passedOn.append(message.Msg); });
+    InitExertnsUnit();
+    ASSERT_NE(BringToFrontMsg, 0);
+    ASSERT_TRUE(CreateApplicationWindow()->IsListening());
+    QWidget window;
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+
+    ASSERT_TRUE(PostToApplicationWindow(platform::WM_USER + 5));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return passedOn.contains(platform::WM_USER + 5); }));
+
+    BringWindowToFront({ QStringLiteral("TApplication"), QString::number(QCoreApplication::applicationPid()) });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isMinimized(); }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(passedOn.contains(BringToFrontMsg));
+    SetAppMessageHook(before);
 }
