@@ -1,6 +1,5 @@
 #include "uIniFile.h"
 #include "uMessageBus.h"
-#include "uSysUtils.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>

@@ -56,14 +56,19 @@ qsizetype TShareStr::DataSize() const { return qBound(qsizetype(0), hMapFile->Si
 
 void TShareStr::WriteBytes(const char* data, qsizetype n, qsizetype zeroUnit)
 {
-    std::memcpy(FSharedBuffer, data, size_t(qMin(n, DataSize())));
+    if (const qsizetype count = qMin(n, DataSize()); count > 0)
+        std::memcpy(FSharedBuffer, data, size_t(count));
     // The zero unit is never read; only the part of it that lies inside the block is written.
     for (const qsizetype at : { 2 * zeroUnit, 2 * zeroUnit + 1 })
         if (at < hMapFile->Size())
             FSharedBuffer[at] = 0;
 }
 
-void TShareStr::ReadBytes(char* target) const { std::memcpy(target, FSharedBuffer, size_t(DataSize())); }
+void TShareStr::ReadBytes(char* target) const
+{
+    if (DataSize() > 0)
+        std::memcpy(target, FSharedBuffer, size_t(DataSize()));
+}
 
 void TShareStr::BroadcastRefresh()
 {
