@@ -1,4 +1,5 @@
 #include "uLibraryStartup.h"
+#include "Zexertns.h"
 #include "Zothrtns.h"
 #include "uAppWindow.h"
 #include "zInter.h"
@@ -8,6 +9,7 @@ void InitUtilityLibrary()
 {
     InitOthRtnsUnit();
     InitShareStrUnit();
+    InitExertnsUnit();
     CreateApplicationWindow();
     InitInterUnit();
 }

@@ -113,6 +113,9 @@ TEST(LibraryStartup, PelvorRunsTheStartUpBeforeItsSingleInstanceTest)
     const QStringList names = RegisteredNames();
     for (const char* word : { "OpenData", "CloseData", "RefreshData" })
         EXPECT_TRUE(names.contains(pelvor.FProgram + QLatin1String(word))) << word;
+    // The shared string's and the program chaining's messages: this test registers neither.
+    EXPECT_TRUE(names.contains("Brisel Share Memory Data Refreshing."));
+    EXPECT_TRUE(names.contains("Tarnwick Bring Window To Front"));
 }
 
 TEST(LibraryStartup, AReadOnlyLanguageIniDoesNotKeepPelvorSetupFromStarting)
