@@ -1,5 +1,5 @@
 #include "uXmlFile.h"
-#include "uSaveFile.h"
+#include "util/uSaveFile.h"
 #include "uSysUtils.h"
 #include "platform/uAnsiCodePage.h"
 #include <QFile>

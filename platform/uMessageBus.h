@@ -67,6 +67,9 @@ public:
     TNamedMutex(const TNamedMutex&) = delete;
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
+    // Opens (and creates) the lock file without taking the lock; done by the first TryAcquire
+    // when not called before. Raises EInOutError when the lock file cannot be opened.
+    void Open();
     // Takes the lock without waiting; false when another holder has it. Atomic: of two processes
     // racing, exactly one succeeds. Raises EInOutError when the lock file cannot be opened.
     bool TryAcquire();

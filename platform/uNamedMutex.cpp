@@ -2,8 +2,8 @@
 // so the kernel drops it when the holding process ends, however it ends; the descriptor is
 // close-on-exec so that programs started by the holder do not inherit the lock.
 #include "uMessageBus.h"
+#include "uObjectName.h"
 #include "uSysUtils.h"
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <cerrno>
@@ -17,21 +17,7 @@ namespace {
 
 constexpr int PollIntervalMs = 10;
 
-// A file name for the mutex name: the name itself when it is plain and short, otherwise its plain
-// characters followed by a hash of the whole name, so that different names never share a file.
-QString LockFileName(const QString& name)
-{
-    QString plain;
-    for (const QChar ch : name) {
-        const bool ok = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-            || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.');
-        plain += ok ? ch : QLatin1Char('_');
-    }
-    if (plain == name && !name.isEmpty() && name.size() <= 100 && !name.startsWith(QLatin1Char('.')))
-        return name + QStringLiteral(".lock");
-    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return plain.left(80) + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".lock");
-}
+QString LockFileName(const QString& name) { return PlainObjectName(name) + QStringLiteral(".lock"); }
 
 } // namespace
 
@@ -46,16 +32,21 @@ TNamedMutex::~TNamedMutex()
         ::close(FFd);
 }
 
+void TNamedMutex::Open()
+{
+    if (FFd >= 0)
+        return;
+    const QString path = RuntimeDir() + QLatin1Char('/') + LockFileName(FName);
+    FFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FFd < 0)
+        throw EInOutError::fromErrno(errno, path);
+}
+
 bool TNamedMutex::TryAcquire()
 {
     if (IsHeld())
         return true;
-    if (FFd < 0) {
-        const QString path = RuntimeDir() + QLatin1Char('/') + LockFileName(FName);
-        FFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FFd < 0)
-            throw EInOutError::fromErrno(errno, path);
-    }
+    Open();
     int rc;
     while ((rc = ::flock(FFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }

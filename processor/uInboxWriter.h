@@ -1,7 +1,7 @@
 // The files of a received mail: attachment files and the inbox mail file, each written under a
 // temporary name in its folder and renamed into place when complete, never over an existing file.
 #pragma once
-#include "core/uSaveFile.h"
+#include "util/uSaveFile.h"
 #include <QDateTime>
 #include <QHash>
 #include <QString>

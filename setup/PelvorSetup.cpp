@@ -1,8 +1,9 @@
-// PelvorSetup: edits the mail processor's settings file beside this program in the settings form,
-// its one window. The program ends when the form closes.
+// PelvorSetup: after the utility library's start-up, edits the mail processor's settings file
+// beside this program in the settings form, its one window. The program ends when the form closes.
 #include "core/fPelvorSetup.h"
 #include "core/uInteractiveScreen.h"
 #include "platform/uSysUtils.h"
+#include "util/uLibraryStartup.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TfrmPelvorSetup> frmPelvorSetup;
     try {
+        InitUtilityLibrary();
         frmPelvorSetup = std::make_unique<TfrmPelvorSetup>();
     } catch (...) {
         return StartFailed(ExceptionMessage(std::current_exception()));

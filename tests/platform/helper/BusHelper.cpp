@@ -12,8 +12,16 @@
 //   lock <name>                                            prints "locked" or "busy"; when locked,
 //                                                          holds the lock until killed
 //   sleep                                                  prints "sleeping", waits until killed
+//   share-set <name> <length> <plain|exclusive> <hex>      opens the shared string, sets the text
+//                                                          whose UTF-16 data is hex, prints
+//                                                          "set <pid>"
+//   share-get <name> <length>                              prints the data area in hex
+//   share-hold <name> <length> [hex]                       opens the shared string, sets the text
+//                                                          when given, prints "held", waits until
+//                                                          killed
 #include "uLocalSocket.h"
 #include "uMessageBus.h"
+#include "util/zSharStr.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
@@ -32,6 +40,42 @@ static void WaitForever()
 {
     for (;;)
         QThread::sleep(1);
+}
+
+// A text whose UTF-16 data is the given bytes (an odd last byte is dropped).
+static QString TextOfBytes(const QString& hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+static int ShareMode(const QString& mode, const QStringList& a)
+{
+    if (a.size() < 3)
+        return 2;
+    TShareStr share(a[1], a[2].toInt());
+    if (mode == QLatin1String("share-set") && a.size() == 5) {
+        const QString text = TextOfBytes(a[4]);
+        if (a[3] == QLatin1String("exclusive"))
+            share.ExclusiveSetValue(text);
+        else
+            share.SetValue(text);
+        Say("set " + QByteArray::number(QCoreApplication::applicationPid()));
+        return 0;
+    }
+    if (mode == QLatin1String("share-get") && a.size() == 3) {
+        QByteArray data;
+        share.GetValue(data);
+        Say(data.toHex());
+        return 0;
+    }
+    if (mode == QLatin1String("share-hold") && a.size() <= 4) {
+        if (a.size() == 4)
+            share.SetValue(TextOfBytes(a[3]));
+        Say("held");
+        WaitForever();
+    }
+    return 2;
 }
 
 int main(int argc, char** argv)
@@ -90,6 +134,8 @@ int main(int argc, char** argv)
         Say("sleeping");
         WaitForever();
     }
+    if (mode.startsWith(QLatin1String("share-")))
+        return ShareMode(mode, a);
     std::fputs("usage: see the comment at the top of BusHelper.cpp\n", stderr);
     return 2;
 }

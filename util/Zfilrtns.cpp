@@ -1,0 +1,50 @@
+#include "Zfilrtns.h"
+#include "uFileIdentity.h"
+#include "uSaveFile.h"
+#include "uSysUtils.h"
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+namespace {
+
+constexpr qint64 CopyBlockSize = 64 * 1024;
+
+} // namespace
+
+void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName)
+{
+    QFile source(SourceFileName);
+    if (!source.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(SourceFileName, source.errorString()), err);
+    }
+    // Writing the copy would empty the source before it is read.
+    if (IsSameFile(SourceFileName, DestFileName))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". It is the file being copied").arg(DestFileName), EINVAL);
+
+    SaveFileAtomically(DestFileName, [&](QIODevice& dest) {
+        QByteArray block;
+        qint64 left = source.size();
+        while (left > 0) {
+            block = source.read(qMin(left, CopyBlockSize));
+            if (block.isEmpty()) {
+                const int err = source.error() == QFileDevice::NoError ? EIO : errno;
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(SourceFileName, source.errorString()), err);
+            }
+            if (dest.write(block) != block.size()) {
+                const int err = errno;
+                throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(DestFileName, dest.errorString()), err);
+            }
+            left -= block.size();
+        }
+    });
+}
+
+QString IncludeBackslash(const QString& Path)
+{
+    const QString path = Trim(Path);
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+bool DirExists(const QString& Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }

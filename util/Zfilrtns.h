@@ -1,0 +1,17 @@
+// Small file routines: copying a file, a folder path with its closing separator, the folder test.
+#pragma once
+#include <QString>
+
+// Copies the whole source file to the destination (times and attributes are not copied). The
+// copy is written under a hidden temporary name beside the destination and renamed over it only
+// when complete, so a failed copy leaves the destination as it was. Raises EInOutError when the
+// source cannot be opened or read, when the destination cannot be written, and, before anything
+// is written, when both name the same file.
+void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName);
+
+// The path without the characters up to U+0020 at both ends, ending with one "/" (the path
+// unchanged when it already ends with one); "" gives "/".
+QString IncludeBackslash(const QString& Path);
+
+// True when the path names an existing folder, following links.
+bool DirExists(const QString& Path);
