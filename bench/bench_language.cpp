@@ -102,7 +102,7 @@ void BenchLookups(const QString& folder)
             if (TranslateText(text) != text)
                 ++translated;
     });
-    const double readTexts = BestMs([&] { ReadFile(textsPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
+    const double readTexts = BestMs([&] { texts = ReadFile(textsPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
 
     // The same join in awk: the file's source texts trimmed and lower-cased into a hash, each text
     // looked up the same way and printed translated or as it was.

@@ -1,5 +1,5 @@
 #include "uReceiveJournal.h"
-#include "core/uSaveFile.h"
+#include "util/uSaveFile.h"
 #include "platform/uFileSync.h"
 #include "platform/uSysUtils.h"
 #include <QStringList>

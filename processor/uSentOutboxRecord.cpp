@@ -1,5 +1,5 @@
 #include "uSentOutboxRecord.h"
-#include "core/uSaveFile.h"
+#include "util/uSaveFile.h"
 #include "uSysUtils.h"
 #include <QCryptographicHash>
 #include <QDateTime>
