@@ -157,7 +157,7 @@ TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
 // program still ends.
 TEST(PelvorProcess, WithoutAScreenAStartUpErrorNeverWaitsOnABox)
 {
-    for (const QString platformName : { QStringLiteral("offscreen"), QStringLiteral("minimal") }) {
+    for (const QString& platformName : { QStringLiteral("offscreen"), QStringLiteral("minimal") }) {
         SCOPED_TRACE(platformName.toStdString());
         ProgramFolder folder(false);
         Pelvor pelvor(folder, {}, platformName);
