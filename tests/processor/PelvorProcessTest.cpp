@@ -42,7 +42,7 @@ public:
     {
         return Path(QStringLiteral("Logs/Pelvor_%1.Log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     }
-    QString Log() const { return QString::fromLatin1(readFile(LogFile())); }
+    QString Log() const { return QString::fromUtf8(readFile(LogFile())); }
 
 private:
     QTemporaryDir FDir;
