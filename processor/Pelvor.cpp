@@ -3,11 +3,13 @@
 #include "fMain.h"
 #include "uGlobal.h"
 #include "uPelvorParts.h"
+#include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    platform::SetRuntimeDirVariable();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvor"));
     // An error here (the guard's lock file, reading the settings) ends the program after its box.

@@ -2,6 +2,7 @@
 // its one window. The program ends when the form closes.
 #include "core/fPelvorSetup.h"
 #include "core/uInteractiveScreen.h"
+#include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -28,6 +29,7 @@ int StartFailed(const QString& message)
 
 int main(int argc, char** argv)
 {
+    platform::SetRuntimeDirVariable();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationDisplayName(AppTitle);

@@ -50,11 +50,16 @@ private:
 
 class Pelvor {
 public:
-    Pelvor(const ProgramFolder& folder, const QStringList& args = {}, const QString& platformName = {})
+    // Under the platform given (else the test's own), and without the session's runtime folder
+    // when withoutRuntimeDir.
+    Pelvor(const ProgramFolder& folder, const QStringList& args = {}, const QString& platformName = {}, bool withoutRuntimeDir = false)
     {
-        if (!platformName.isEmpty()) {
+        if (!platformName.isEmpty() || withoutRuntimeDir) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platformName);
+            if (!platformName.isEmpty())
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), platformName);
+            if (withoutRuntimeDir)
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             FProcess.setProcessEnvironment(env);
         }
         FProcess.setProgram(folder.Program());
@@ -164,6 +169,18 @@ TEST(PelvorProcess, WithoutAScreenAStartUpErrorNeverWaitsOnABox)
         ASSERT_TRUE(pelvor.Ended());
         EXPECT_TRUE(pelvor.Errors().contains(QLatin1String("Unable to locate Main ini file")));
     }
+}
+
+// A start without XDG_RUNTIME_DIR (a login without a session manager, a cron job) says nothing
+// about it: the program gives Qt its own runtime folder before Qt looks for one.
+TEST(PelvorProcess, AStartWithoutARuntimeFolderIsQuiet)
+{
+    ProgramFolder folder(false);
+    Pelvor pelvor(folder, {}, {}, true);
+    ASSERT_TRUE(pelvor.Ended());
+    const QString errors = pelvor.Errors();
+    EXPECT_FALSE(errors.contains(QLatin1String("XDG_RUNTIME_DIR"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QLatin1String("QStandardPaths"))) << errors.toStdString();
 }
 
 TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)
