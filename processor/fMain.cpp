@@ -97,6 +97,12 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     FMessageWindow = new platform::TMessageWindow(ProcessorWindowClass, ProcessorWindowCaption, this);
     connect(FMessageWindow, &platform::TMessageWindow::MessageReceived, this, &TfrmMain::WndProc);
     FMessageWindow->Listen();
+
+    // The layout settles the window's minimum size now, before the window exists on the screen:
+    // settled later, every change is handed to the platform, and the offscreen platform (no
+    // display) answers each with a warning.
+    ensurePolished();
+    layout()->activate();
 }
 
 TfrmMain::~TfrmMain()

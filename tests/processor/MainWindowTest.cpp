@@ -399,6 +399,10 @@ TEST_F(MainWindowTest, ControlMessages)
     ASSERT_TRUE(clock->AwaitBlockedWait(1));
     form->WndProc(WM_STARTSERVER, 0, 0);  // while running: only minimizes
     QApplication::processEvents();
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->Engine().IsPaused());
+    EXPECT_EQ(LogFile(), (QStringList{"Start", "Idling for 30 second(s)"})) << "no second Start";
+    EXPECT_EQ(clock->WaitCount(), 1) << "the idle goes on undisturbed";
 
     idleSecs = 9;
     form->WndProc(WM_REFRESHSETTING, 0, 0);
