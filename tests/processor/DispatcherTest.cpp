@@ -131,6 +131,24 @@ TEST_F(DispatcherTest, PauseDuringTheIdleEndsTheWaitAtOnceAndDropsLaterReports)
     EXPECT_EQ(report.Logs(), (QStringList{"Start", "Idling for 60 second(s)", "Pause"}));
 }
 
+TEST_F(DispatcherTest, AStartWhileThePausedCycleHasNotWokenYetRunsTheNextCycle)
+{
+    Configure(3, 60);
+    engine->Start();
+    ASSERT_TRUE(clock.AwaitBlockedWait(1));
+    // Pause and Start come before the engine's thread has woken from the idle of the paused cycle.
+    clock.HoldWakeUps(true);
+    engine->Pause();
+    engine->Start();
+    clock.HoldWakeUps(false);
+    ASSERT_TRUE(clock.AwaitBlockedWait(2)) << "the paused cycle ends and the new one idles";
+    EXPECT_EQ(report.Logs(), (QStringList{"Start", "Idling for 60 second(s)", "Pause", "Start", "Idling for 60 second(s)"}));
+    EXPECT_EQ(clock.Interrupted(), 1) << "the new cycle's wait is not cut short";
+    EXPECT_FALSE(engine->IsPaused());
+    engine->Pause();
+    ASSERT_TRUE(CycleEnded());
+}
+
 TEST_F(DispatcherTest, EachDispatchModeRunsItsConnectionsInOrder)
 {
     struct Case {

@@ -164,7 +164,8 @@ TEST_F(MainWindowTest, ActionsFollowThePausedStateAndWhetherPauseIsOffered)
 
     Find<QAction>("actStart")->trigger();
     ASSERT_TRUE(waitUntil([&] { return States() == QStringLiteral("0000"); })) << States().toStdString();
-    EXPECT_TRUE(AnimationShown());
+    // The tool bar shows its widget when it next lays itself out, a posted event of its own.
+    EXPECT_TRUE(waitUntil([&] { return AnimationShown(); }));
 
     gate.Open();
     ASSERT_TRUE(clock->AwaitBlockedWait(1));
@@ -174,7 +175,7 @@ TEST_F(MainWindowTest, ActionsFollowThePausedStateAndWhetherPauseIsOffered)
 
     Find<QAction>("actPause")->trigger();
     ASSERT_TRUE(waitUntil([&] { return States() == QStringLiteral("1011"); }));
-    EXPECT_FALSE(AnimationShown());
+    EXPECT_TRUE(waitUntil([&] { return !AnimationShown(); }));
     EXPECT_EQ(Text("lblStatAction"), QString()) << "the status labels empty when paused";
     EXPECT_EQ(Text("lblStatDesc"), QString());
 }
@@ -345,7 +346,9 @@ TEST_F(MainWindowTest, StartedWithOneTheCycleStartsWheneverTheWindowIsActivatedW
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }));
     EXPECT_TRUE(form->Engine().IsPaused()) << "losing the focus starts nothing";
     form->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return LogFile().count(QStringLiteral("Start")) == 2; }));
+    // The activation arrives through the event loop; the second cycle then logs its idle line on
+    // the engine's thread before its wait begins.
+    ASSERT_TRUE(waitUntil([&] { return clock->WaitCount() >= 2; })) << LogFile().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(LogFile(), (QStringList{"Start", "Idling for 30 second(s)", "Pause", "Start", "Idling for 30 second(s)"}));
 }
 
