@@ -241,6 +241,8 @@ QWidget* TfrmPelvorSetup::BuildInboxPage()
     edtAccountName = NewEdit(QStringLiteral("edtAccountName"));
     edtPassword = NewEdit(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
+    // One "*" for every character, whatever the style's own mask character (often a dot).
+    edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     edtEMailAddr = NewEdit(QStringLiteral("edtEMailAddr"));
     account->addWidget(new QLabel(QStringLiteral("Account Name: ")), 0, 0);
     account->addWidget(edtAccountName, 0, 1);

@@ -5,10 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-// The text in Windows-1252. A character the code page lacks becomes one "?". Raises Exception when
-// the system offers no Windows-1252 conversion.
-QByteArray UnicodeToAnsi(const QString& text);
-
 // True when the n bytes at p are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
 // U+10FFFF, no sequence cut off at the end).
 bool IsValidUtf8(const char* p, qsizetype n);

@@ -1,9 +1,9 @@
 #include "uIniFile.h"
+#include "uAnsiCodePage.h"
 #include "uMessageBus.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QVector>
 #include <algorithm>
 #include <functional>
@@ -52,7 +52,9 @@ public:
     void setValue(int line, const QString& value);
     void addKey(int header, const QString& key, const QString& value);
     void addSection(const QString& section, const QString& key, const QString& value);
-    void removeLines(int from, int to);
+    // Removes, in one pass, the lines of [from, to) for which drop holds; drop sees each line once,
+    // in file order. The number of lines removed.
+    int removeLinesIf(int from, int to, const std::function<bool(const IniLine&)>& drop);
 
     QByteArray bytes() const;
     const QVector<IniLine>& lines() const { return FLines; }
@@ -87,9 +89,9 @@ IniDocument IniDocument::load(const QString& fileName, bool forWrite)
         doc.FBom = bytes.left(3);
         bytes.remove(0, 3);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString probe = utf8(bytes); // the decoder runs (and finds errors) only when converted
-    doc.FLatin1 = utf8.hasError();
+    // Strict: a sequence cut off at the very end (a Latin-1 "Café" on the last line, without a
+    // line end) counts as invalid too.
+    doc.FLatin1 = !IsValidUtf8(bytes);
     const qsizetype firstLf = bytes.indexOf('\n');
     if (firstLf > 0 && bytes[firstLf - 1] == '\r')
         doc.FEol = "\r\n";
@@ -229,9 +231,18 @@ void IniDocument::addSection(const QString& section, const QString& key, const Q
     FLines.append(makeLine(both.mid(lf + 1), FEol));
 }
 
-void IniDocument::removeLines(int from, int to)
+int IniDocument::removeLinesIf(int from, int to, const std::function<bool(const IniLine&)>& drop)
 {
-    FLines.remove(from, to - from);
+    int kept = from;
+    for (int i = from; i < to; ++i) {
+        if (drop(FLines[i]))
+            continue;
+        if (kept != i)
+            FLines[kept] = std::move(FLines[i]);
+        ++kept;
+    }
+    FLines.remove(kept, to - kept);
+    return to - kept;
 }
 
 QByteArray IniDocument::bytes() const
@@ -390,25 +401,25 @@ QStringList TIniFile::ReadSection(const QString& section) const
 void TIniFile::EraseSection(const QString& section)
 {
     changeDocument(FFileName, [&](IniDocument& doc) {
-        bool changed = false;
         // Every section of that name goes, so that a later duplicate does not come to light.
-        for (int header = doc.findSection(section); header >= 0; header = doc.findSection(section)) {
-            doc.removeLines(header, doc.sectionEnd(header));
-            changed = true;
-        }
-        return changed;
+        bool erasing = false;
+        return doc.removeLinesIf(0, int(doc.lines().size()), [&](const IniLine& line) {
+            if (line.kind == IniLine::Section)
+                erasing = sameName(line.name, section);
+            return erasing;
+        }) > 0;
     });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     changeDocument(FFileName, [&](IniDocument& doc) {
+        // Every duplicate of the key in the section goes, so that none comes to light.
         const int header = doc.findSection(section);
-        bool changed = false;
-        for (int line = header < 0 ? -1 : doc.findKey(header, key); line >= 0; line = doc.findKey(header, key)) {
-            doc.removeLines(line, line + 1);
-            changed = true;
-        }
-        return changed;
+        if (header < 0)
+            return false;
+        return doc.removeLinesIf(header + 1, doc.sectionEnd(header), [&](const IniLine& line) {
+            return line.kind == IniLine::Key && sameName(line.name, key);
+        }) > 0;
     });
 }

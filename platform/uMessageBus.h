@@ -16,9 +16,14 @@ namespace platform {
 constexpr quint32 WM_USER = 0x0400;
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR/tarnwick when that variable names a folder of
-// this user, else /tmp/tarnwick-<uid>; created with owner-only rights when missing. Raises
+// this user other than /tmp/tarnwick-<uid>, else /tmp/tarnwick-<uid> itself; created with owner-only rights when missing. Raises
 // EInOutError when it cannot be made or belongs to someone else.
 QString RuntimeDir();
+
+// Points XDG_RUNTIME_DIR at /tmp/tarnwick-<uid> (made private when missing) when the variable
+// names no folder of this user, so that Qt finds a runtime folder instead of warning that none is
+// set. Called at the start of a program, before the application object is made.
+void SetRuntimeDirVariable();
 
 // The id of a registered message name, from 0xC000 up; the same name gives the same id in every
 // process of the user (names compare without regard to letter case, as the desktop does).

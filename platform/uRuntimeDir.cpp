@@ -2,6 +2,7 @@
 // files of the named mutexes.
 #include "uMessageBus.h"
 #include "uSysUtils.h"
+#include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,16 +35,40 @@ bool IsOwnFolder(const QString& path)
     return ::stat(path.toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+QString FallbackDir()
+{
+    return QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid());
+}
+
+bool UsableXdgDir(const QString& xdg)
+{
+    return xdg.startsWith(QLatin1Char('/')) && IsOwnFolder(xdg);
+}
+
 } // namespace
 
 QString RuntimeDir()
 {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString dir = xdg.startsWith(QLatin1Char('/')) && IsOwnFolder(xdg)
-        ? xdg + QStringLiteral("/tarnwick")
-        : QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid());
+    // The fallback folder handed on through the variable (SetRuntimeDirVariable) is the runtime
+    // folder itself, so a program that inherited it and one that found no variable agree.
+    const QString dir = !UsableXdgDir(xdg) || xdg == FallbackDir() ? FallbackDir() : xdg + QStringLiteral("/tarnwick");
     EnsurePrivateDir(dir);
     return dir;
+}
+
+void SetRuntimeDirVariable()
+{
+    if (UsableXdgDir(qEnvironmentVariable("XDG_RUNTIME_DIR")))
+        return;
+    try {
+        const QString dir = FallbackDir();
+        EnsurePrivateDir(dir);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+    } catch (const EInOutError&) {
+        // Qt then makes a folder of its own, with a warning; RuntimeDir reports the error when
+        // the folder is needed.
+    }
 }
 
 } // namespace platform

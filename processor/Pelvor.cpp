@@ -3,12 +3,14 @@
 #include "fMain.h"
 #include "uGlobal.h"
 #include "uPelvorParts.h"
+#include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 #include "util/uLibraryStartup.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    platform::SetRuntimeDirVariable();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvor"));
     // An error here (the runtime folder, the guard's lock file, reading the settings) ends the

@@ -1,5 +1,6 @@
 #include "fMain.h"
 #include "uDispatchClock.h"
+#include "uElidedLabel.h"
 #include "uGlobal.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
@@ -34,9 +35,10 @@ namespace {
 constexpr int kMemoMaxLines = 300;
 constexpr int kMemoTrimLines = 100;
 
-QLabel* ValueLabel(const char* name, bool whiteBackground)
+template <class TLabel = QLabel>
+TLabel* ValueLabel(const char* name, bool whiteBackground)
 {
-    auto* label = new QLabel;
+    auto* label = new TLabel;
     label->setObjectName(QLatin1String(name));
     if (whiteBackground) {
         label->setAutoFillBackground(true);
@@ -95,6 +97,12 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     FMessageWindow = new platform::TMessageWindow(ProcessorWindowClass, ProcessorWindowCaption, this);
     connect(FMessageWindow, &platform::TMessageWindow::MessageReceived, this, &TfrmMain::WndProc);
     FMessageWindow->Listen();
+
+    // The layout settles the window's minimum size now, before the window exists on the screen:
+    // settled later, every change is handed to the platform, and the offscreen platform (no
+    // display) answers each with a warning.
+    ensurePolished();
+    layout()->activate();
 }
 
 TfrmMain::~TfrmMain()
@@ -181,8 +189,9 @@ QWidget* TfrmMain::BuildProcessPage()
     auto* status = new QGroupBox(QStringLiteral(" Status "));
     status->setFixedHeight(56);
     auto* statusRows = new QFormLayout(status);
-    lblStatAction = ValueLabel("lblStatAction", false);
-    lblStatDesc = ValueLabel("lblStatDesc", false);
+    // The status texts name recipients and subjects of any length: cut to the window's width.
+    lblStatAction = ValueLabel<TElidedLabel>("lblStatAction", false);
+    lblStatDesc = ValueLabel<TElidedLabel>("lblStatDesc", false);
     statusRows->addRow(CaptionLabel(QStringLiteral("Action: ")), lblStatAction);
     statusRows->addRow(CaptionLabel(QStringLiteral("Description: ")), lblStatDesc);
     statusRows->setVerticalSpacing(0);
@@ -194,11 +203,12 @@ QWidget* TfrmMain::BuildProcessPage()
     lastSuccess->setFixedHeight(49);
     auto* lastRow = new QHBoxLayout(lastSuccess);
     lastRow->setContentsMargins(6, 0, 6, 4);
-    lblProcTime = ValueLabel("lblProcTime", true);
+    lblProcTime = ValueLabel<TElidedLabel>("lblProcTime", true);
     lastRow->addWidget(lblProcTime);
     page->addWidget(lastSuccess);
 
     auto* bottom = new QFrame;
+    bottom->setObjectName(QStringLiteral("pnlBottom"));
     bottom->setFrameShape(QFrame::Panel);
     bottom->setFrameShadow(QFrame::Sunken);
     bottom->setFixedHeight(35);
@@ -304,8 +314,9 @@ void TfrmMain::ClearDisplay()
 {
     for (QLabel* label : {lblSucceedTimes, lblFailedTimes, lblTotalTimes})
         label->setText(QStringLiteral("0"));
-    for (QLabel* label : {lblStatAction, lblStatDesc, lblProcTime, lblLogFileName})
-        label->clear();
+    for (TElidedLabel* label : {lblStatAction, lblStatDesc, lblProcTime})
+        label->SetText(QString());
+    lblLogFileName->clear();
     memLogContent->clear();
     tiMain->setToolTip(QStringLiteral("Idling..."));
 }
@@ -357,8 +368,8 @@ void TfrmMain::mmiHelpAboutClick()
 void TfrmMain::UpdateActionStates()
 {
     if (FIsPaused) {
-        lblStatAction->clear();
-        lblStatDesc->clear();
+        lblStatAction->SetText(QString());
+        lblStatDesc->SetText(QString());
     }
     actStart->setEnabled(FIsPaused);
     actExit->setEnabled(FIsPaused);
@@ -382,11 +393,11 @@ void TfrmMain::ShowStatus(const QString& action, const QString& description, int
 void TfrmMain::ShowStatusNow(const QString& action, const QString& description, int kind)
 {
     tiMain->setToolTip(action);
-    lblStatAction->setText(action);
-    lblStatDesc->setText(description);
+    lblStatAction->SetText(action);
+    lblStatDesc->SetText(description);
     if (kind < skNormal || kind > skFailure)
         return;
-    for (QLabel* label : {lblStatAction, lblStatDesc}) {
+    for (TElidedLabel* label : {lblStatAction, lblStatDesc}) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, kind == skNormal   ? palette().color(QPalette::WindowText)
                                          : kind == skSuccess ? QColor(0, 0, 128)
@@ -431,7 +442,7 @@ void TfrmMain::ShowCounters(int succeedCount, int failedCount)
 void TfrmMain::ShowLastSuccessTime(const QDateTime& when)
 {
     QMetaObject::invokeMethod(this, [=, this] {
-        lblProcTime->setText(QStringLiteral("%1, %2").arg(ShortDateText(when.date()), LongTimeText(when.time())));
+        lblProcTime->SetText(QStringLiteral("%1, %2").arg(ShortDateText(when.date()), LongTimeText(when.time())));
     }, Qt::QueuedConnection);
 }
 

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSystemTrayIcon;
 class QTabWidget;
+class TElidedLabel;
 class QToolBar;
 class QTreeWidget;
 namespace platform {
@@ -118,9 +119,9 @@ private:
     QLabel* lblSucceedTimes = nullptr;
     QLabel* lblFailedTimes = nullptr;
     QLabel* lblTotalTimes = nullptr;
-    QLabel* lblStatAction = nullptr;
-    QLabel* lblStatDesc = nullptr;
-    QLabel* lblProcTime = nullptr;
+    TElidedLabel* lblStatAction = nullptr;
+    TElidedLabel* lblStatDesc = nullptr;
+    TElidedLabel* lblProcTime = nullptr;
     QComboBox* cbDwlFiles = nullptr;
     QLabel* lblCount = nullptr;
     QTreeWidget* lvDwlFiles = nullptr;

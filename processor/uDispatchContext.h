@@ -136,14 +136,24 @@ inline void IDispatchContext::WaitIdle(quint32 seconds)
     const QString text = QStringLiteral("Idling for %1 second(s)").arg(idleSecs);
     ShowStatus(action, text, skNormal);
     AddLog(text);
+    // The seconds left are told once each whole second of the idle has passed, worked out after
+    // that wait: 4, 3, 2, 1 for five seconds. Each wait ends at the next whole second counted from
+    // the start, so a late wake-up neither skips a number nor puts the later ones off.
     while (!IsPaused()) {
-        const quint32 elapsed = quint32(clock.NowMs() - start);
+        quint32 elapsed = quint32(clock.NowMs() - start);
+        if (elapsed >= total || total - elapsed < 1000u)
+            break;  // less than one whole second left
+        const quint32 mark = (elapsed / 1000u + 1u) * 1000u;
+        do {
+            clock.WaitMs(mark - elapsed);
+            if (IsPaused())
+                return;
+            elapsed = quint32(clock.NowMs() - start);
+        } while (elapsed < mark);  // woke early: the rest of this second
         if (elapsed >= total)
             break;
-        const quint32 left = (total - elapsed) / 1000u;
-        if (left == 0)
-            break;
-        clock.WaitMs(1000);
+        // Rounded up: read a few milliseconds after the mark, 3.998 seconds still count as 4.
+        const quint32 left = (total - elapsed + 999u) / 1000u;
         ShowStatus(action, QStringLiteral("Idling for %1 second(s), %2 second(s) left").arg(idleSecs).arg(left), skNormal);
     }
 }

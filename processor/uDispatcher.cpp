@@ -221,8 +221,8 @@ void TDispatcher::StartDispatch()
     FPendingPause = false;
     ++FGeneration;
     WakeShownWait();  // a cycle of the old generation stops waiting
-    // A Pause that cut no wait short must not cut the first wait of this cycle.
-    FClock.ResetInterrupt();
+    // The interrupt of the Pause before stays: the paused cycle may not have woken from its wait
+    // yet. The engine's thread clears it once that cycle has returned (ThreadMain).
     WriteLog(QStringLiteral("Start"));
     FReport.PausedChanged(false);
     FReport.CanPauseChanged(true);
@@ -405,6 +405,9 @@ void TDispatcher::ThreadMain()
         const quint64 generation = FGeneration;
         FLastRunGeneration = generation;
         FCycleActive = true;
+        // A Pause that cut no wait short (or cut the wait of the cycle before) must not cut the
+        // first wait of this cycle; a Pause from now on finds the cycle's generation running.
+        FClock.ResetInterrupt();
         lock.unlock();
         RunDispatchCycle(generation);
         lock.lock();

@@ -1,5 +1,4 @@
 #include "uLogger.h"
-#include "uAnsiCodePage.h"
 #include "uSysUtils.h"
 #include <QCoreApplication>
 #include <QCursor>
@@ -373,7 +372,7 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
         head += QStringLiteral("======  Previous File Name: %1  ======\r\n").arg(prevFileName);
     if (FTitled)
         head += TitleBlock() + QLatin1String("\r\n");
-    const QByteArray bytes = UnicodeToAnsi(head);
+    const QByteArray bytes = head.toUtf8();
     {
         QFile file(fullPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -393,7 +392,7 @@ void TLogger::StartNewFile(const QString& fullPath, const QString& prevFileName)
         // The old file ends with the new file's name; a failure here does not stop the logging.
         QFile previous(FFilePath + prevFileName);
         if (previous.exists() && previous.open(QIODevice::WriteOnly | QIODevice::Append))
-            previous.write(UnicodeToAnsi(QStringLiteral("======  Next File Name: %1  ======").arg(QFileInfo(fullPath).fileName())));
+            previous.write(QStringLiteral("======  Next File Name: %1  ======").arg(QFileInfo(fullPath).fileName()).toUtf8());
     }
 }
 
@@ -499,7 +498,7 @@ void TLogger::WriteLine(const QString& text)
 {
     if (!FFileOpened)
         return;
-    const QByteArray bytes = UnicodeToAnsi(text + QLatin1String("\r\n"));
+    const QByteArray bytes = (text + QLatin1String("\r\n")).toUtf8();
     if (FLogFile->write(bytes) != bytes.size()) {
         // Give the file up so that the next entry opens it afresh.
         std::unique_ptr<QFile> file = DetachLogFile();
@@ -511,7 +510,7 @@ void TLogger::WriteLine(const QString& text)
     if (FBatchUpdate) {
         ++FPendingCnt;
         if (FMaxSize > 0) {
-            FPendingSize += static_cast<int>(text.size()) + 2;
+            FPendingSize += static_cast<int>(bytes.size());  // in bytes, as the file grows
             if (qint64(FFileSize) + FPendingSize >= qint64(FMaxSize) * 1024)
                 SubmitBatch();
         }

@@ -13,7 +13,8 @@
 // Every file starts with a seven-line title block ("Log Creation Info:", date and time,
 // computer, TitleUser, TitleProgram between two lines of 43 "="). An entry is one line (CR LF
 // at the end): indentation, optional time stamp, optional message-type description, the text.
-// Files are written in Windows-1252, the text encoding of the files this log format came from.
+// Files are written in UTF-8, the system's charset, so every text arrives as it was; sizes are
+// counted in bytes.
 //
 // BatchUpdate keeps the file open for up to BatchSize entries (or until the size limit is near,
 // SubmitBatch, or the logger is freed); with it off every entry is a complete open, append and close,

@@ -2,6 +2,7 @@
 // beside this program in the settings form, its one window. The program ends when the form closes.
 #include "core/fPelvorSetup.h"
 #include "core/uInteractiveScreen.h"
+#include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 #include "util/uLibraryStartup.h"
 #include <QApplication>
@@ -29,6 +30,7 @@ int StartFailed(const QString& message)
 
 int main(int argc, char** argv)
 {
+    platform::SetRuntimeDirVariable();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationDisplayName(AppTitle);

@@ -4,9 +4,11 @@
 
 namespace {
 
-const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char PadChar = '=';
-const quint8 NotInAlphabet = 255;
+// constexpr: the decode table below is built from it at compile time, and a constant expression
+// may read an array only when the array itself is constexpr.
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char PadChar = '=';
+constexpr quint8 NotInAlphabet = 255;
 
 constexpr std::array<quint8, 256> MakeDecodeTable()
 {

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QThread>
+#include <gtest/gtest.h>
 #include <atomic>
 
 namespace testsupport {
@@ -50,10 +51,16 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
 QString buildDir() { return qEnvironmentVariable("TARNWICK_BUILD_DIR", QStringLiteral(TARNWICK_BUILD_DIR_DEFAULT)); }
 QString sourceDir() { return qEnvironmentVariable("TARNWICK_SOURCE_DIR", QStringLiteral(TARNWICK_SOURCE_DIR_DEFAULT)); }
 
-MailServers mailServers()
+bool mailServersRequired()
+{
+    return qEnvironmentVariableIntValue("TARNWICK_REQUIRE_MAILSERVERS") != 0;
+}
+
+namespace {
+
+MailServers readMailServers(const QString& state)
 {
     MailServers m;
-    const QString state = qEnvironmentVariable("TARNWICK_MAILSERVERS");
     if (state.isEmpty() || !QFileInfo::exists(state))
         return m;
     QSettings s(state, QSettings::IniFormat);
@@ -67,6 +74,18 @@ MailServers mailServers()
     m.mailRoot = s.value("mail_root").toString();
     m.envelopes = s.value("envelopes").toString();
     m.available = m.smtpPort > 0 && m.pop3Port > 0;
+    return m;
+}
+
+} // namespace
+
+MailServers mailServers()
+{
+    const QString state = qEnvironmentVariable("TARNWICK_MAILSERVERS");
+    MailServers m = readMailServers(state);
+    if (!m.available && mailServersRequired())
+        ADD_FAILURE() << "the local test mail servers are missing (TARNWICK_MAILSERVERS=\"" << qPrintable(state)
+                      << "\"), and the test command requires them (TARNWICK_REQUIRE_MAILSERVERS=1)";
     return m;
 }
 

@@ -40,6 +40,12 @@ struct MailServers {
     // connection, without a reply, at the next MAIL command.
     static QString dropAfterSender(int n);
 };
+// Reads the state file. A test that needs the servers skips itself when they are missing; but
+// under the test command (scripts/test sets TARNWICK_REQUIRE_MAILSERVERS=1) missing servers are a
+// fault of the run, so this then also records a failure in the calling test: the skip becomes a
+// failure, and a run without servers can never pass.
 MailServers mailServers();
+// True under the test command: tests must not skip for want of the mail servers.
+bool mailServersRequired();
 
 } // namespace testsupport

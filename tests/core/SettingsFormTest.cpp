@@ -135,6 +135,7 @@ TEST_F(SettingsForm, OpensOnTheDispatchPageWithTheStoredValuesAndNothingToSave)
     EXPECT_EQ(Edit("edtIdleSecs")->text(), "1");
     EXPECT_EQ(Edit("edtPassword")->text(), "s3cret");
     EXPECT_EQ(Edit("edtPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit("edtPassword")->displayText(), "******") << "one \"*\" for every character";
     EXPECT_EQ(Edit("edtInboxDir")->text(), FFolder + "Inbox/");
     EXPECT_EQ(Edit("edtMaxSize")->text(), "30");
     EXPECT_EQ(Edit("edtMaxCount")->text(), "50");

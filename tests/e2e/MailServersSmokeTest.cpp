@@ -134,9 +134,9 @@ class MailServersSmoke : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        servers = testsupport::mailServers();  // under the test command, missing servers fail here
         if (qEnvironmentVariableIsEmpty("TARNWICK_MAILSERVERS"))
             GTEST_SKIP() << "TARNWICK_MAILSERVERS is not set (scripts/test starts the servers)";
-        servers = testsupport::mailServers();
         ASSERT_TRUE(servers.available) << "cannot read " << qPrintable(qEnvironmentVariable("TARNWICK_MAILSERVERS"));
         ASSERT_EQ(servers.host, "127.0.0.1");
     }

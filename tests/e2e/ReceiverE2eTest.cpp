@@ -122,7 +122,6 @@ protected:
                 QStringLiteral("log %1").arg(text),
                 QStringLiteral("status Idling... | Idling for 3 second(s) | 0"),
                 QStringLiteral("log Idling for 3 second(s)"),
-                QStringLiteral("status Idling... | Idling for 3 second(s), 3 second(s) left | 0"),
                 QStringLiteral("status Idling... | Idling for 3 second(s), 2 second(s) left | 0"),
                 QStringLiteral("status Idling... | Idling for 3 second(s), 1 second(s) left | 0"),
                 QStringLiteral("status Cancelling... | Cancel connect to POP3 server | 0"),

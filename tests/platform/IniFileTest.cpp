@@ -248,6 +248,50 @@ TEST_F(IniFileTest, WritesUtf8AndKeepsALatin1FileReadable)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Café"), "k", ""), QStringLiteral("€"));
 }
 
+TEST_F(IniFileTest, ALatin1FileIsToldFromUtf8ToItsLastByte)
+{
+    struct Case {
+        const char* what;
+        QByteArray content;
+        QString expected;
+    };
+    const Case cases[] = {
+        // The last byte alone looks like the start of a two-byte UTF-8 sequence.
+        {"Latin-1 at the very end, no line end", "[s]\nk=Caf\xE9", QStringLiteral("Café")},
+        {"Latin-1 at the very end, with a line end", "[s]\nk=Caf\xE9\n", QStringLiteral("Café")},
+        {"a three-byte lead byte cut off at the end", "[s]\nk=x\xE2\x82", QStringLiteral("x\u00E2\u0082")},
+        {"UTF-8 to the end", "[s]\nk=Caf\xC3\xA9", QStringLiteral("Café")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.content);
+        EXPECT_EQ(TIniFile(path()).ReadString("s", "k", ""), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, DeletingAKeyRemovesEveryDuplicateAndKeepsTheRest)
+{
+    // Many duplicates, as a file a program appended to for years may hold.
+    QByteArray content = "; head\n[One]\n";
+    for (int i = 0; i < 20000; ++i)
+        content += (i % 2 ? "dup=" : "DUP=") + QByteArray::number(i) + "\n";
+    content += "keep=1\n\n[Two]\ndup=x\n[one]\ndup=later\n";
+    writeFile(path(), content);
+    TIniFile ini(path());
+    ini.DeleteKey("one", "dup");
+    EXPECT_EQ(readFile(path()), QByteArray("; head\n[One]\nkeep=1\n\n[Two]\ndup=x\n[one]\ndup=later\n"))
+        << "the first section of the name only, as the reader sees it";
+
+    // Erasing a section removes every section of the name, however many.
+    content = "[a]\nx=1\n";
+    for (int i = 0; i < 20000; ++i)
+        content += "[Gone]\nk=" + QByteArray::number(i) + "\n";
+    content += "[b]\ny=2\n";
+    writeFile(path(), content);
+    ini.EraseSection("gone");
+    EXPECT_EQ(readFile(path()), QByteArray("[a]\nx=1\n[b]\ny=2\n"));
+}
+
 TEST_F(IniFileTest, ListsAndRemovesSectionsAndKeys)
 {
     writeFile(path(), "[One]\na=1\nB=2\nb=3\n[two]\nc=4\n[ONE]\nd=5\n");

@@ -72,3 +72,22 @@ TEST(RuntimeDir, FallsBackToAFolderOfTheUserInTmp)
     }
     EXPECT_FALSE(QFileInfo::exists(scratch.path() + "/gone"));
 }
+
+TEST(RuntimeDir, AProgramHandsTheFallbackFolderToQtAndStillFindsTheSameFolder)
+{
+    TRuntimeEnv env;
+    const QString fallback = QStringLiteral("/tmp/tarnwick-%1").arg(::geteuid());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString found = RuntimeDir();
+    SetRuntimeDirVariable();
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), fallback);
+    EXPECT_EQ(RuntimeDir(), found) << "a program that inherits the variable uses the folder of one that found none";
+    EXPECT_EQ(QFileInfo(fallback).permissions(), OwnerOnly) << "as Qt wants its runtime folder";
+
+    // A usable folder of the session stays as it is.
+    QTemporaryDir xdg;
+    qputenv("XDG_RUNTIME_DIR", xdg.path().toLocal8Bit());
+    SetRuntimeDirVariable();
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), xdg.path());
+    EXPECT_EQ(RuntimeDir(), xdg.path() + QStringLiteral("/tarnwick"));
+}

@@ -22,7 +22,7 @@ bool TManualClock::WaitMs(qint64 ms)
         FNow = deadline;
     ++FBlocked;
     FWake.notify_all();
-    FWake.wait(lock, [&] { return FInterrupt || FNow >= deadline; });
+    FWake.wait(lock, [&] { return (FInterrupt && !FHoldWakeUps) || FNow >= deadline; });
     --FBlocked;
     const bool interrupted = FInterrupt;
     FInterrupt = false;
@@ -48,6 +48,13 @@ void TManualClock::Advance(qint64 ms)
 {
     std::lock_guard lock(FMutex);
     FNow += ms;
+    FWake.notify_all();
+}
+
+void TManualClock::HoldWakeUps(bool hold)
+{
+    std::lock_guard lock(FMutex);
+    FHoldWakeUps = hold;
     FWake.notify_all();
 }
 

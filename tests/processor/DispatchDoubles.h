@@ -26,6 +26,9 @@ public:
     void ResetInterrupt() override;
 
     void Advance(qint64 ms);
+    // While held, a blocked wait does not see an interrupt (a thread slow to wake up); releasing
+    // lets it look again.
+    void HoldWakeUps(bool hold);
     // Number of waits begun so far.
     int WaitCount();
     // Waits (in real time) until wait number n (1-based) has begun and blocks.
@@ -38,6 +41,7 @@ private:
     std::condition_variable FWake;
     qint64 FNow = 1000000;
     bool FInterrupt = false;
+    bool FHoldWakeUps = false;
     int FBlocked = 0;
     int FInterrupted = 0;
     std::vector<qint64> FWaits;

@@ -68,22 +68,50 @@ TEST_F(DispatcherTest, StartsPausedAndLogsStartWithTheTimeInFront)
 
 TEST_F(DispatcherTest, IdleShowsTheSecondsLeftOncePerSecondAndLogsOnlyTheFirstText)
 {
-    clock.Step = 1; // the few milliseconds real code takes between two readings of the clock
-    Configure(3, 5);
-    engine->Start();
-    ASSERT_TRUE(clock.AwaitBlockedWait(1));
-    EXPECT_EQ(report.LastStatus(), QStringLiteral("Idling...|Idling for 5 second(s)|0"));
-    for (int left = 4; left >= 1; --left) {
-        const int waits = clock.WaitCount();
-        clock.Advance(1000);
-        ASSERT_TRUE(clock.AwaitBlockedWait(waits + 1));
-        EXPECT_TRUE(report.Events().contains(QStringLiteral("status|Idling...|Idling for 5 second(s), %1 second(s) left|0").arg(left)));
+    // How the clock moves: Step milliseconds pass between two readings of it (the time real code
+    // takes), and each one-second wait returns late by Late milliseconds (a busy machine).
+    struct Case {
+        const char* name;
+        qint64 step;
+        qint64 late;
+    };
+    const Case cases[] = {{"exact", 0, 0}, {"a millisecond per reading", 1, 0}, {"woken 40 ms late", 1, 40}, {"woken 300 ms late", 2, 300}};
+    const QString first = QStringLiteral("Idling...|Idling for 5 second(s)|0");
+    const QStringList countdown{first,
+                                QStringLiteral("Idling...|Idling for 5 second(s), 4 second(s) left|0"),
+                                QStringLiteral("Idling...|Idling for 5 second(s), 3 second(s) left|0"),
+                                QStringLiteral("Idling...|Idling for 5 second(s), 2 second(s) left|0"),
+                                QStringLiteral("Idling...|Idling for 5 second(s), 1 second(s) left|0")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TManualClock caseClock;
+        caseClock.Step = c.step;
+        TRecordingReport caseReport;
+        TDispatcher e(caseReport, caseClock, [](TPelvorOpt& o) {
+            o.SetDispatchMode(3);
+            o.SetIdleSecs(5);
+        });
+        e.LoadSettings();
+        e.Start();
+        ASSERT_TRUE(caseClock.AwaitBlockedWait(1));
+        // Time moves on until the idle has ended and the next pass idles again.
+        while (caseReport.Logs().count(QStringLiteral("Idling for 5 second(s)")) < 2) {
+            const int waits = caseClock.WaitCount();
+            ASSERT_LT(waits, 10) << "the idle does not end";
+            caseClock.Advance(caseClock.Waits().back() + c.late);
+            ASSERT_TRUE(caseClock.AwaitBlockedWait(waits + 1));
+        }
+        QStringList statuses;
+        for (const QString& event : caseReport.Events())
+            if (event.startsWith(QLatin1String("status|")))
+                statuses << event.mid(7);
+        EXPECT_EQ(statuses, countdown + QStringList{first}) << "4, 3, 2, 1, each once and in this order";
+        EXPECT_EQ(caseReport.Logs(), (QStringList{"Start", "Idling for 5 second(s)", "Idling for 5 second(s)"}));
+        for (qint64 wait : caseClock.Waits())
+            EXPECT_LE(wait, 1000) << "the idle waits at most a second at a time";
+        e.Pause();
+        ASSERT_TRUE(waitUntil([&] { return !e.CycleActive(); }));
     }
-    // Less than a whole second left: the idle ends and the next pass idles again.
-    EXPECT_EQ(report.LastStatus(), QStringLiteral("Idling...|Idling for 5 second(s)|0"));
-    EXPECT_EQ(report.Logs(), (QStringList{"Start", "Idling for 5 second(s)", "Idling for 5 second(s)"}));
-    engine->Pause();
-    ASSERT_TRUE(CycleEnded());
 }
 
 TEST_F(DispatcherTest, PauseDuringTheIdleEndsTheWaitAtOnceAndDropsLaterReports)
@@ -101,6 +129,24 @@ TEST_F(DispatcherTest, PauseDuringTheIdleEndsTheWaitAtOnceAndDropsLaterReports)
     EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("log|Idling for 60 second(s)")) + 1),
               (QStringList{"canpause|0", "log|Pause", "paused|1"}));
     EXPECT_EQ(report.Logs(), (QStringList{"Start", "Idling for 60 second(s)", "Pause"}));
+}
+
+TEST_F(DispatcherTest, AStartWhileThePausedCycleHasNotWokenYetRunsTheNextCycle)
+{
+    Configure(3, 60);
+    engine->Start();
+    ASSERT_TRUE(clock.AwaitBlockedWait(1));
+    // Pause and Start come before the engine's thread has woken from the idle of the paused cycle.
+    clock.HoldWakeUps(true);
+    engine->Pause();
+    engine->Start();
+    clock.HoldWakeUps(false);
+    ASSERT_TRUE(clock.AwaitBlockedWait(2)) << "the paused cycle ends and the new one idles";
+    EXPECT_EQ(report.Logs(), (QStringList{"Start", "Idling for 60 second(s)", "Pause", "Start", "Idling for 60 second(s)"}));
+    EXPECT_EQ(clock.Interrupted(), 1) << "the new cycle's wait is not cut short";
+    EXPECT_FALSE(engine->IsPaused());
+    engine->Pause();
+    ASSERT_TRUE(CycleEnded());
 }
 
 TEST_F(DispatcherTest, EachDispatchModeRunsItsConnectionsInOrder)

@@ -266,21 +266,29 @@ TEST_F(LoggerTest, SizeLimitStartsANewChainedFile)
 
 TEST_F(LoggerTest, SizeLimitWithBatchingClosesTheBatchAtTheLimit)
 {
-    auto logger = MakeLogger();
-    logger->SetTitled(false);
-    logger->SetMaxSize(2);
-    logger->SetBatchSize(100);
-    logger->LogMsg("", QString(998, QLatin1Char('w')), ilRoot); // 1000 bytes
-    logger->SubmitBatch();
-    const QString file = logger->FullFileName();
-    const QString line(98, QLatin1Char('y')); // 100 bytes with CR LF
-    for (int i = 0; i < 10; ++i)
+    // The limit counts bytes as they lie in the file: a line of 49 "é" takes 100 bytes, as one of
+    // 98 "y" does.
+    for (const QString& line : {QString(98, QLatin1Char('y')), QString(49, QChar(0xE9))}) {
+        SCOPED_TRACE(line.left(1).toStdString());
+        QTemporaryDir dir;
+        auto logger = MakeLogger();
+        logger->SetFilePath(dir.path());
+        logger->SetTitled(false);
+        logger->SetMaxSize(2);
+        logger->SetBatchSize(100);
+        logger->LogMsg("", QString(998, QLatin1Char('w')), ilRoot); // 1000 bytes
+        logger->SubmitBatch();
+        const QString file = logger->FullFileName();
+        ASSERT_EQ((line + "\r\n").toUtf8().size(), 100);
+        for (int i = 0; i < 10; ++i)
+            logger->LogMsg("", line, ilRoot);
+        EXPECT_EQ(QFileInfo(file).size(), 1000);
+        // 1000 + 11 * 100 reaches 2048 bytes: the batch ends long before 100 lines.
         logger->LogMsg("", line, ilRoot);
-    EXPECT_EQ(QFileInfo(file).size(), 1000);
-    // 1000 + 11 * 100 reaches 2048 bytes: the batch ends long before 100 lines.
-    logger->LogMsg("", line, ilRoot);
-    EXPECT_EQ(QFileInfo(file).size(), 2100);
-    EXPECT_EQ(LogFiles().size(), 1);
+        EXPECT_EQ(QFileInfo(file).size(), 2100);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        FNow = FNow.addSecs(1);
+    }
 }
 
 TEST_F(LoggerTest, NamesOfFilesMadeInTheSameSecondAreOneSecondApart)
@@ -469,14 +477,18 @@ TEST_F(LoggerTest, ARemovedLogFolderIsMadeAgain)
     EXPECT_TRUE(readFile(path("logs/20240306.Log")).endsWith("b\r\n"));
 }
 
-TEST_F(LoggerTest, TextIsWrittenInWindows1252)
+TEST_F(LoggerTest, TextIsWrittenInUtf8)
 {
     auto logger = MakeLogger();
     logger->SetLogByDate(true);
     logger->SetBatchUpdate(false);
-    logger->SetTitled(false);
+    logger->SetTitleUser(QStringLiteral("Zoë"));
+    logger->SetTitleProgram(QStringLiteral("Ωmega"));
+    logger->LogMsg("", QStringLiteral("Zoë – Ωmega 日本"), ilRoot);
     logger->LogMsg("", QStringLiteral("Café € Œ 漢 😀 \u0081"), ilRoot);
-    EXPECT_EQ(readFile(path("20240305.Log")), QByteArray("Caf\xE9 \x80 \x8C ? ? ?\r\n"));
+    EXPECT_EQ(readFile(path("20240305.Log")), Title("Tue, 05Mar2024, 02:30:15 PM", "host1", "Zo\xC3\xAB", "\xCE\xA9mega")
+                                                 + "Zo\xC3\xAB \xE2\x80\x93 \xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC\r\n"
+                                                   "Caf\xC3\xA9 \xE2\x82\xAC \xC5\x92 \xE6\xBC\xA2 \xF0\x9F\x98\x80 \xC2\x81\r\n");
 }
 
 TEST_F(LoggerTest, OwnerFreesTheLogger)
@@ -507,15 +519,19 @@ TEST(PelvorOperationLog, TheDaysFileOpensWithTheTitleBlockAndKeepsTheFileCount)
     option.SetLogFileMaxCount(2);
 
     const QString dayBefore = QDate::currentDate().toString("yyyyMMdd");
-    PelvorParts({}).MakeLogWriter(option)("12:00:00, Start\r\n");
+    const TDispatcher::TLogWriter write = PelvorParts({}).MakeLogWriter(option);
+    write("12:00:00, Start\r\n");
+    write(QStringLiteral("12:00:01, Zoë – Ωmega 日本\r\n"));
     const QString dayAfter = QDate::currentDate().toString("yyyyMMdd");
 
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
     EXPECT_EQ(files.first(), "Pelvor_20200103.Log");
     EXPECT_TRUE(files.last() == "Pelvor_" + dayBefore + ".Log" || files.last() == "Pelvor_" + dayAfter + ".Log");
-    const QStringList lines = QString::fromLatin1(readFile(folder + files.last())).split("\r\n");
-    ASSERT_EQ(lines.size(), 10) << lines.join('|').toStdString();
+    const QByteArray bytes = readFile(folder + files.last());
+    EXPECT_TRUE(bytes.contains("12:00:01, Zo\xC3\xAB \xE2\x80\x93 \xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC\r\n")) << "the subject exactly, in UTF-8";
+    const QStringList lines = QString::fromUtf8(bytes).split("\r\n");
+    ASSERT_EQ(lines.size(), 12) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], QString(43, '='));
     EXPECT_EQ(lines[1], "Log Creation Info:");
     EXPECT_TRUE(QRegularExpression("^    Date Time:\t\\S+, \\d\\d\\S+\\d{4}, \\d\\d:\\d\\d:\\d\\d (AM|PM)$").match(lines[2]).hasMatch())
@@ -525,5 +541,5 @@ TEST(PelvorOperationLog, TheDaysFileOpensWithTheTitleBlockAndKeepsTheFileCount)
     EXPECT_EQ(lines[5], "    Program:\t" + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     EXPECT_EQ(lines[6], QString(43, '='));
     // The processor's line ends with its own line break, so an empty line follows each entry.
-    EXPECT_EQ(lines.mid(7), QStringList({ "12:00:00, Start", "", "" }));
+    EXPECT_EQ(lines.mid(7), QStringList({ "12:00:00, Start", "", QStringLiteral("12:00:01, Zoë – Ωmega 日本"), "", "" }));
 }

@@ -7,6 +7,7 @@
 #include "processor/fMain.h"
 #include "processor/uGlobal.h"
 #include "processor/uPelvorParts.h"
+#include "processor/uElidedLabel.h"
 #include "core/fPelvorSetup.h"
 #include <QTemporaryDir>
 #include "platform/uMessageBus.h"
@@ -18,7 +19,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -161,7 +164,8 @@ TEST_F(MainWindowTest, ActionsFollowThePausedStateAndWhetherPauseIsOffered)
 
     Find<QAction>("actStart")->trigger();
     ASSERT_TRUE(waitUntil([&] { return States() == QStringLiteral("0000"); })) << States().toStdString();
-    EXPECT_TRUE(AnimationShown());
+    // The tool bar shows its widget when it next lays itself out, a posted event of its own.
+    EXPECT_TRUE(waitUntil([&] { return AnimationShown(); }));
 
     gate.Open();
     ASSERT_TRUE(clock->AwaitBlockedWait(1));
@@ -171,7 +175,7 @@ TEST_F(MainWindowTest, ActionsFollowThePausedStateAndWhetherPauseIsOffered)
 
     Find<QAction>("actPause")->trigger();
     ASSERT_TRUE(waitUntil([&] { return States() == QStringLiteral("1011"); }));
-    EXPECT_FALSE(AnimationShown());
+    EXPECT_TRUE(waitUntil([&] { return !AnimationShown(); }));
     EXPECT_EQ(Text("lblStatAction"), QString()) << "the status labels empty when paused";
     EXPECT_EQ(Text("lblStatDesc"), QString());
 }
@@ -198,6 +202,78 @@ TEST_F(MainWindowTest, StatusKindsColourTheLabels)
             EXPECT_EQ(label->font().bold(), c.bold);
         }
     }
+}
+
+TEST_F(MainWindowTest, LongStatusTextsLeaveTheWindowsSizeAndShowWholeInTheToolTip)
+{
+    Make();
+    form->show();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible() && form->width() > 0; }));
+    QApplication::processEvents();
+    const QSize size = form->size();
+    const QRect screen = form->screen()->availableGeometry();
+    auto* description = Find<TElidedLabel>("lblStatDesc");
+    auto* action = Find<TElidedLabel>("lblStatAction");
+    // Where the counters and the bottom frame lie; a long text must not move or cut them.
+    auto placeOf = [&](const char* name) {
+        QWidget* w = Find<QWidget>(name);
+        return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+    };
+    const QStringList fixedParts{"lblSucceedTimes", "lblFailedTimes", "lblTotalTimes", "lblProcTime", "pnlBottom"};
+    QList<QRect> places;
+    for (const QString& name : fixedParts)
+        places << placeOf(name.toLatin1().constData());
+
+    QString recipients;
+    for (int i = 1; i <= 12; ++i)
+        recipients += QStringLiteral("recipient.number.%1@a-rather-long-domain-name.example; ").arg(i);
+    struct Case {
+        const char* name;
+        QString action;
+        QString description;
+        int kind;
+    };
+    const Case cases[] = {
+        {"2,000 characters each", QString(2000, QLatin1Char('A')), QStringLiteral("Sending to ") + recipients + QString(2000 - 11 - recipients.size(), QLatin1Char('x')), 0},
+        {"bold", QStringLiteral("Sending..."), QString(2000, QLatin1Char('W')), 1},
+        {"a 100 KB subject with line breaks", QStringLiteral("Receiving..."), QStringLiteral("Subject: ") + QString(50000, QLatin1Char('y')) + QStringLiteral("\r\n") + QString(50000, QLatin1Char('z')), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->ShowStatus(c.action, c.description, c.kind);
+        ASSERT_TRUE(waitUntil([&] { return description->text() == c.description; }));
+        QApplication::processEvents();
+        EXPECT_EQ(form->size(), size) << "the window keeps its size";
+        EXPECT_LE(form->frameGeometry().width(), screen.width()) << "nothing off screen";
+        EXPECT_EQ(action->text(), c.action) << "the label keeps the whole text";
+        for (TElidedLabel* label : {action, description}) {
+            if (label->text().size() < 100) {
+                EXPECT_FALSE(label->IsElided()) << "a short text is shown whole";
+                continue;
+            }
+            EXPECT_TRUE(label->IsElided());
+            EXPECT_TRUE(label->ShownText().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+            EXPECT_FALSE(label->ShownText().contains(QLatin1Char('\n')));
+            EXPECT_LE(label->mapTo(form.get(), QPoint(label->width(), 0)).x(), form->width()) << "the label ends inside the window";
+            QTextDocument tip;
+            tip.setHtml(label->toolTip());
+            EXPECT_EQ(tip.toPlainText(), label->text().replace(QLatin1String("\r\n"), QLatin1String("\n"))) << "the whole text in the tool tip";
+        }
+        for (int i = 0; i < fixedParts.size(); ++i) {
+            const QRect place = placeOf(fixedParts[i].toLatin1().constData());
+            EXPECT_EQ(place, places[i]) << fixedParts[i].toStdString();
+            EXPECT_TRUE(form->rect().contains(place)) << fixedParts[i].toStdString() << " is not cut";
+        }
+    }
+    Grab(QStringLiteral("fMain_longstatus.png"));
+
+    // A short text is shown whole, without a tool tip; markup in it is text like any other.
+    form->ShowStatus(QStringLiteral("Sending..."), QStringLiteral("<b>Zoë</b> & co"), 0);
+    ASSERT_TRUE(waitUntil([&] { return description->text() == QStringLiteral("<b>Zoë</b> & co"); }));
+    EXPECT_FALSE(description->IsElided());
+    EXPECT_EQ(description->ShownText(), QStringLiteral("<b>Zoë</b> & co"));
+    EXPECT_EQ(description->toolTip(), QString());
+    EXPECT_EQ(form->size(), size);
 }
 
 TEST_F(MainWindowTest, TheMemoShowsEachLogEntryAsTwoLinesAndKeepsAtMost300)
@@ -270,7 +346,9 @@ TEST_F(MainWindowTest, StartedWithOneTheCycleStartsWheneverTheWindowIsActivatedW
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }));
     EXPECT_TRUE(form->Engine().IsPaused()) << "losing the focus starts nothing";
     form->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return LogFile().count(QStringLiteral("Start")) == 2; }));
+    // The activation arrives through the event loop; the second cycle then logs its idle line on
+    // the engine's thread before its wait begins.
+    ASSERT_TRUE(waitUntil([&] { return clock->WaitCount() >= 2; })) << LogFile().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(LogFile(), (QStringList{"Start", "Idling for 30 second(s)", "Pause", "Start", "Idling for 30 second(s)"}));
 }
 
@@ -324,6 +402,10 @@ TEST_F(MainWindowTest, ControlMessages)
     ASSERT_TRUE(clock->AwaitBlockedWait(1));
     form->WndProc(WM_STARTSERVER, 0, 0);  // while running: only minimizes
     QApplication::processEvents();
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->Engine().IsPaused());
+    EXPECT_EQ(LogFile(), (QStringList{"Start", "Idling for 30 second(s)"})) << "no second Start";
+    EXPECT_EQ(clock->WaitCount(), 1) << "the idle goes on undisturbed";
 
     idleSecs = 9;
     form->WndProc(WM_REFRESHSETTING, 0, 0);

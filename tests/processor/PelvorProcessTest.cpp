@@ -42,7 +42,7 @@ public:
     {
         return Path(QStringLiteral("Logs/Pelvor_%1.Log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     }
-    QString Log() const { return QString::fromLatin1(readFile(LogFile())); }
+    QString Log() const { return QString::fromUtf8(readFile(LogFile())); }
 
 private:
     QTemporaryDir FDir;
@@ -50,11 +50,16 @@ private:
 
 class Pelvor {
 public:
-    Pelvor(const ProgramFolder& folder, const QStringList& args = {}, const QString& platformName = {})
+    // Under the platform given (else the test's own), and without the session's runtime folder
+    // when withoutRuntimeDir.
+    Pelvor(const ProgramFolder& folder, const QStringList& args = {}, const QString& platformName = {}, bool withoutRuntimeDir = false)
     {
-        if (!platformName.isEmpty()) {
+        if (!platformName.isEmpty() || withoutRuntimeDir) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platformName);
+            if (!platformName.isEmpty())
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), platformName);
+            if (withoutRuntimeDir)
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             FProcess.setProcessEnvironment(env);
         }
         FProcess.setProgram(folder.Program());
@@ -157,13 +162,25 @@ TEST(PelvorProcess, WithoutTheSettingsFileItSaysWhereItLookedAndEnds)
 // program still ends.
 TEST(PelvorProcess, WithoutAScreenAStartUpErrorNeverWaitsOnABox)
 {
-    for (const QString platformName : { QStringLiteral("offscreen"), QStringLiteral("minimal") }) {
+    for (const QString& platformName : { QStringLiteral("offscreen"), QStringLiteral("minimal") }) {
         SCOPED_TRACE(platformName.toStdString());
         ProgramFolder folder(false);
         Pelvor pelvor(folder, {}, platformName);
         ASSERT_TRUE(pelvor.Ended());
         EXPECT_TRUE(pelvor.Errors().contains(QLatin1String("Unable to locate Main ini file")));
     }
+}
+
+// A start without XDG_RUNTIME_DIR (a login without a session manager, a cron job) says nothing
+// about it: the program gives Qt its own runtime folder before Qt looks for one.
+TEST(PelvorProcess, AStartWithoutARuntimeFolderIsQuiet)
+{
+    ProgramFolder folder(false);
+    Pelvor pelvor(folder, {}, {}, true);
+    ASSERT_TRUE(pelvor.Ended());
+    const QString errors = pelvor.Errors();
+    EXPECT_FALSE(errors.contains(QLatin1String("XDG_RUNTIME_DIR"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QLatin1String("QStandardPaths"))) << errors.toStdString();
 }
 
 TEST(PelvorProcess, ASettingsErrorAtStartIsShownAndEndsTheProgram)

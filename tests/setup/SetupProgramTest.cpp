@@ -27,10 +27,13 @@ protected:
             FProcess.waitForFinished(5000);
         }
     }
-    void Start()
+    // withoutRuntimeDir: as from a login without a session manager, XDG_RUNTIME_DIR not set.
+    void Start(bool withoutRuntimeDir = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (withoutRuntimeDir)
+            env.remove("XDG_RUNTIME_DIR");
         FProcess.setProcessEnvironment(env);
         FProcess.setWorkingDirectory(FFolder);
         FProcess.start(FFolder + "pelvorsetup", {});
@@ -45,7 +48,7 @@ protected:
 TEST_F(SetupProgram, StartsWithTheDefaultsAndCreatesTheDefaultFoldersButNoSettingsFile)
 {
     ASSERT_TRUE(QDir().mkpath(FFolder + "Pelvor/PostOfc"));
-    Start();
+    Start(true);
     const QStringList folders { "Pelvor/PostOfc/Inbox", "Pelvor/PostOfc/Outbox", "Pelvor/PostOfc/SentFiles", "Logs" };
     EXPECT_TRUE(testsupport::waitUntil([&] {
         for (const QString& f : folders)
@@ -54,8 +57,10 @@ TEST_F(SetupProgram, StartsWithTheDefaultsAndCreatesTheDefaultFoldersButNoSettin
         return true;
     }, 20000));
     // The window stays open until the user closes it.
-    EXPECT_FALSE(FProcess.waitForFinished(500)) << FProcess.readAllStandardError().constData();
+    EXPECT_FALSE(FProcess.waitForFinished(500));
     EXPECT_EQ(FProcess.state(), QProcess::Running);
+    // Quiet without a display and without a runtime folder: no warning about either.
+    EXPECT_EQ(FProcess.readAllStandardError(), QByteArray());
     EXPECT_FALSE(QFileInfo::exists(FFolder + "Pelvor.ini"));
 }
 
