@@ -102,7 +102,8 @@ void BenchLookups(const QString& folder)
             if (TranslateText(text) != text)
                 ++translated;
     });
-    const double readTexts = BestMs([&] { texts = ReadFile(textsPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
+    QStringList readBack;
+    const double readTexts = BestMs([&] { readBack = ReadFile(textsPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
 
     // The same join in awk: the file's source texts trimmed and lower-cased into a hash, each text
     // looked up the same way and printed translated or as it was.
