@@ -116,16 +116,21 @@ protected:
                 QStringLiteral("log POP3 Authenticated successfully")};
     }
 
-    QStringList FailureLines(const QString& text) const
+    // The idle wait of three seconds after a failure.
+    static QStringList IdleLines()
     {
-        return {QStringLiteral("status Deleting... | %1 | 2").arg(text),
-                QStringLiteral("log %1").arg(text),
-                QStringLiteral("status Idling... | Idling for 3 second(s) | 0"),
+        return {QStringLiteral("status Idling... | Idling for 3 second(s) | 0"),
                 QStringLiteral("log Idling for 3 second(s)"),
                 QStringLiteral("status Idling... | Idling for 3 second(s), 2 second(s) left | 0"),
-                QStringLiteral("status Idling... | Idling for 3 second(s), 1 second(s) left | 0"),
-                QStringLiteral("status Cancelling... | Cancel connect to POP3 server | 0"),
-                QStringLiteral("log Cancel connect to POP3 server")};
+                QStringLiteral("status Idling... | Idling for 3 second(s), 1 second(s) left | 0")};
+    }
+
+    QStringList FailureLines(const QString& text) const
+    {
+        return QStringList{QStringLiteral("status Deleting... | %1 | 2").arg(text), QStringLiteral("log %1").arg(text)}
+            + IdleLines()
+            + QStringList{QStringLiteral("status Cancelling... | Cancel connect to POP3 server | 0"),
+                          QStringLiteral("log Cancel connect to POP3 server")};
     }
 
     testsupport::MailServers servers;
@@ -330,7 +335,7 @@ TEST_F(ReceiverTest, MissingInboxFolderKeepsEveryMessageAndGoesOn)
                  << QStringLiteral("status Receiving... | Receiving mail, mail No.: %1 | 0").arg(3 - counter)
                  << QStringLiteral("log Receiving mail, mail No.: %1").arg(3 - counter)
                  << QStringLiteral("status Deleting... | %1 | 2").arg(failed) << QStringLiteral("log %1; %2").arg(failed, reason)
-                 << FailureLines(failed).mid(2, 5);
+                 << IdleLines();
     }
     EXPECT_EQ(ctx->Reports(), expected);
     EXPECT_EQ(ctx->Failed, 2);
