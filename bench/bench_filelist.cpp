@@ -4,6 +4,7 @@
 // Best of five runs, in milliseconds. The files are made once in the folder given as the first
 // argument (default /tmp/tarnwick-bench-filelist) and left there for the next run.
 #include "util/zFilList.h"
+#include "BenchSupport.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,18 +34,6 @@ void MakeFiles(const QString& folder, int count, int first)
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(static_cast<int>(random() % 64), 'x'));
     }
-}
-
-double BestMs(const std::function<long long()>& run, long long& count)
-{
-    double best = 1e100;
-    for (int r = 0; r < Runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        count = run();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 long long RunFind(const QString& folder)
@@ -91,12 +80,12 @@ void Compare(const char* title, const QString& folder, bool recursion)
     TzFileList list;
     long long n = 0;
     RunList(list, folder, QString(), recursion); // warm
-    const double all = BestMs([&] { return RunList(list, folder, QString(), recursion); }, n);
+    const double all = BestMs(Runs, [&] { return RunList(list, folder, QString(), recursion); }, n);
     const long long allCount = n;
-    const double xml = BestMs([&] { return RunList(list, folder, QStringLiteral("*.xml"), recursion); }, n);
+    const double xml = BestMs(Runs, [&] { return RunList(list, folder, QStringLiteral("*.xml"), recursion); }, n);
     const long long xmlCount = n;
-    const double find = BestMs([&] { return RunFind(folder); }, n);
-    const double fsys = BestMs([&] { return RunFilesystem(folder, recursion); }, n);
+    const double find = BestMs(Runs, [&] { return RunFind(folder); }, n);
+    const double fsys = BestMs(Runs, [&] { return RunFilesystem(folder, recursion); }, n);
     std::printf("%s\n", title);
     std::printf("  TzFileList all    %8.1f ms  %7lld records  x find %.2f  x std::filesystem %.2f\n", all, allCount, all / find, all / fsys);
     std::printf("  TzFileList *.xml  %8.1f ms  %7lld records  x find %.2f  x std::filesystem %.2f\n", xml, xmlCount, xml / find, xml / fsys);

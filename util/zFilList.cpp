@@ -228,6 +228,18 @@ void TzFileList::CheckIndex(int Index, const char* Routine) const
             + QLatin1String(Routine));
 }
 
+const TzFileInfoRec& TzFileList::RecAt(int Index, const char* Routine) const
+{
+    CheckIndex(Index, Routine);
+    return FFileInfoRecList[Index].Rec;
+}
+
+TzFileInfoRec& TzFileList::RecAt(int Index, const char* Routine)
+{
+    CheckIndex(Index, Routine);
+    return FFileInfoRecList[Index].Rec;
+}
+
 void TzFileList::ClearRecs()
 {
     FFileInfoRecList.clear();
@@ -253,26 +265,22 @@ void TzFileList::DeleteRec(int Index)
 
 QString TzFileList::GetFileName(int Index) const
 {
-    CheckIndex(Index, "GetFileName");
-    return FFileInfoRecList[Index].Rec.FileName;
+    return RecAt(Index, "GetFileName").FileName;
 }
 
 QString TzFileList::GetFilePath(int Index) const
 {
-    CheckIndex(Index, "GetFilePath");
-    return FFileInfoRecList[Index].Rec.FilePath;
+    return RecAt(Index, "GetFilePath").FilePath;
 }
 
 double TzFileList::GetFileSize(int Index) const
 {
-    CheckIndex(Index, "GetFileSize");
-    return FFileInfoRecList[Index].Rec.FileSize;
+    return RecAt(Index, "GetFileSize").FileSize;
 }
 
 TDateTime TzFileList::GetCreationDateTime(int Index) const
 {
-    CheckIndex(Index, "GetCreationDateTime");
-    return FFileInfoRecList[Index].Rec.CreationDateTime;
+    return RecAt(Index, "GetCreationDateTime").CreationDateTime;
 }
 
 QString TzFileList::GetFullFileName(int Index) const
@@ -299,14 +307,12 @@ void TzFileList::SetFilePath(int Index, const QString& Value)
 
 void TzFileList::SetFileSize(int Index, double Value)
 {
-    CheckIndex(Index, "SetFileSize");
-    FFileInfoRecList[Index].Rec.FileSize = Value;
+    RecAt(Index, "SetFileSize").FileSize = Value;
 }
 
 void TzFileList::SetCreationDateTime(int Index, TDateTime Value)
 {
-    CheckIndex(Index, "SetCreationDateTime");
-    FFileInfoRecList[Index].Rec.CreationDateTime = Value;
+    RecAt(Index, "SetCreationDateTime").CreationDateTime = Value;
 }
 
 int TzFileList::IndexByFullFileName(const QString& FullFileName) const

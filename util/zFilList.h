@@ -90,6 +90,9 @@ private:
 
     [[noreturn]] void Error(const QString& text) const;
     void CheckIndex(int Index, const char* Routine) const;
+    // The record at Index, after CheckIndex in the name of Routine.
+    const TzFileInfoRec& RecAt(int Index, const char* Routine) const;
+    TzFileInfoRec& RecAt(int Index, const char* Routine);
     int CompareRecs(int Index1, int Index2, int SortOrder) const;
     void ExchangeRecs(int Index1, int Index2);
     void CountFinding();
