@@ -8,8 +8,6 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <climits>
 #include <new>
 #include <optional>
@@ -19,53 +17,31 @@ namespace {
 // Days from 1899-12-30 to 1970-01-01.
 constexpr qint64 UnixEpochDays = 25569;
 
+inline char16_t UpperAsciiUnit(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
+
 QString UpperAscii(const QString& s)
 {
     QString upper = s;
-    for (QChar& c : upper) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            c = QChar(static_cast<char16_t>(u - (u'a' - u'A')));
-    }
+    for (QChar& c : upper)
+        c = QChar(UpperAsciiUnit(c.unicode()));
     return upper;
 }
 
-// The record key of a name in a folder whose key is folderUpper already; one allocation.
-QString KeyOf(const QString& folderUpper, const QString& name)
-{
-    QString key;
-    key.reserve(folderUpper.size() + name.size());
-    key.append(folderUpper);
-    key.append(name);
-    for (char16_t* c = reinterpret_cast<char16_t*>(key.data()) + folderUpper.size(), *end = c + name.size(); c != end; ++c)
-        if (*c >= u'a' && *c <= u'z')
-            *c = static_cast<char16_t>(*c - (u'a' - u'A'));
-    return key;
-}
-
-// Ordinal comparison of two texts by their UTF-16 code units; a prefix comes first. Four units
-// are compared at a time: mail names share long time-stamp prefixes, and the scan's ordering and
-// the name sort spend most of their own time here.
-inline int CompareOrdinal(QStringView a, QStringView b)
+// Ordinal comparison of two texts with "a" to "z" upper-cased; a prefix comes first.
+int CompareUpperAscii(QStringView a, QStringView b)
 {
     const char16_t* x = a.utf16();
     const char16_t* y = b.utf16();
     const qsizetype n = std::min(a.size(), b.size());
-    qsizetype k = 0;
-    for (; k + 4 <= n; k += 4) {
-        quint64 wx;
-        quint64 wy;
-        std::memcpy(&wx, x + k, sizeof wx);
-        std::memcpy(&wy, y + k, sizeof wy);
-        if (wx != wy) {
-            // The lowest differing bit lies in the first differing unit (little-endian).
-            k += std::countr_zero(wx ^ wy) / 16;
-            return x[k] < y[k] ? -1 : 1;
-        }
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t ux = UpperAsciiUnit(x[k]);
+        const char16_t uy = UpperAsciiUnit(y[k]);
+        if (ux != uy)
+            return ux < uy ? -1 : 1;
     }
-    for (; k < n; ++k)
-        if (x[k] != y[k])
-            return x[k] < y[k] ? -1 : 1;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
@@ -133,17 +109,39 @@ private:
 // One folder of a scan: read and closed at once, its sub-folders entered one after the other.
 struct TScanFrame {
     QString Folder;
-    QString FolderUpper;
     TFolderIdentity Identity;
     std::vector<QString> SubFolders; // in enumeration order, "." and ".." included
     size_t Next = 0;
     TCursorNote Cursor;
 };
 
-// An entry of a folder with its record key made at once (the folder and the name, upper-cased).
-struct TOrderedEntry {
-    QString Key;
-    const TFolderEntry* Entry;
+// A folder's entries with their names upper-cased one after the other in one text, the key of
+// the enumeration order (one allocation for the folder, not one per name).
+struct TOrderedNames {
+    QString Upper;
+    std::vector<qsizetype> Start; // of each entry's name in Upper
+    std::vector<const TFolderEntry*> Entries;
+
+    void Assign(const std::vector<TFolderEntry>& entries)
+    {
+        qsizetype total = 0;
+        for (const TFolderEntry& e : entries)
+            total += e.Name.size();
+        Upper.resize(total);
+        Start.clear();
+        Entries.clear();
+        char16_t* out = reinterpret_cast<char16_t*>(Upper.data());
+        qsizetype at = 0;
+        for (const TFolderEntry& e : entries) {
+            Start.push_back(at);
+            Entries.push_back(&e);
+            const char16_t* in = QStringView(e.Name).utf16();
+            for (qsizetype k = 0, n = e.Name.size(); k < n; ++k)
+                out[at + k] = UpperAsciiUnit(in[k]);
+            at += e.Name.size();
+        }
+    }
+    QStringView NameUpper(size_t i) const { return QStringView(Upper).sliced(Start[i], Entries[i]->Name.size()); }
 };
 
 // What the folder order sorts: four units of an upper-cased name packed so that comparing the
@@ -157,14 +155,14 @@ struct TNameHead {
 // Sorts the heads by the names' units from offset on, four at a time: a run of equal heads is
 // sorted again by the next four units, until the names end (they are then equal but for letter
 // case, and go by their own ordinal order).
-void SortNameHeads(TNameHead* begin, TNameHead* end, const std::vector<TOrderedEntry>& ordered, qsizetype offset)
+void SortNameHeads(TNameHead* begin, TNameHead* end, const TOrderedNames& names, qsizetype offset)
 {
     for (TNameHead* h = begin; h != end; ++h) {
-        const QString& key = ordered[h->Index].Key;
-        const char16_t* units = reinterpret_cast<const char16_t*>(key.constData());
+        const QStringView name = names.NameUpper(h->Index);
+        const char16_t* units = name.utf16();
         quint64 packed = 0;
         for (qsizetype k = offset; k < offset + 4; ++k)
-            packed = (packed << 16) | (k < key.size() ? units[k] : 0u);
+            packed = (packed << 16) | (k < name.size() ? units[k] : 0u);
         h->Units = packed;
     }
     std::sort(begin, end, [](const TNameHead& a, const TNameHead& b) { return a.Units < b.Units; });
@@ -174,31 +172,24 @@ void SortNameHeads(TNameHead* begin, TNameHead* end, const std::vector<TOrderedE
             ++runEnd;
         if (runEnd - run > 1) {
             if ((run->Units & 0xFFFF) != 0)
-                SortNameHeads(run, runEnd, ordered, offset + 4);
+                SortNameHeads(run, runEnd, names, offset + 4);
             else
-                std::sort(run, runEnd, [&ordered](const TNameHead& a, const TNameHead& b) {
-                    return CompareOrdinal(ordered[a.Index].Entry->Name, ordered[b.Index].Entry->Name) < 0;
+                std::sort(run, runEnd, [&names](const TNameHead& a, const TNameHead& b) {
+                    return names.Entries[a.Index]->Name < names.Entries[b.Index]->Name;
                 });
         }
         run = runEnd;
     }
 }
 
-// Puts a folder's entries into ordinal order of their upper-cased names (the keys' parts from
-// nameStart on).
-void OrderFolderEntries(std::vector<TOrderedEntry>& ordered, qsizetype nameStart)
+// The places of a folder's entries in ordinal order of their upper-cased names.
+void OrderFolderEntries(const TOrderedNames& names, std::vector<TNameHead>& order)
 {
-    if (ordered.size() < 2)
-        return;
-    std::vector<TNameHead> heads(ordered.size());
-    for (size_t i = 0; i < ordered.size(); ++i)
-        heads[i].Index = static_cast<quint32>(i);
-    SortNameHeads(heads.data(), heads.data() + heads.size(), ordered, nameStart);
-    std::vector<TOrderedEntry> sorted;
-    sorted.reserve(ordered.size());
-    for (const TNameHead& h : heads)
-        sorted.push_back(std::move(ordered[h.Index]));
-    ordered.swap(sorted);
+    order.resize(names.Entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i].Index = static_cast<quint32>(i);
+    if (order.size() > 1)
+        SortNameHeads(order.data(), order.data() + order.size(), names, 0);
 }
 
 } // namespace
@@ -238,6 +229,16 @@ TzFileInfoRec& TzFileList::RecAt(int Index, const char* Routine)
 {
     CheckIndex(Index, Routine);
     return FFileInfoRecList[Index].Rec;
+}
+
+const QString& TzFileList::KeyAt(int Index) const
+{
+    const TzFileListEntry& entry = FFileInfoRecList[Index];
+    if (!entry.KeyMade) {
+        entry.Key = UpperAscii(entry.Rec.FilePath) + UpperAscii(entry.Rec.FileName);
+        entry.KeyMade = true;
+    }
+    return entry.Key;
 }
 
 void TzFileList::ClearRecs()
@@ -295,6 +296,7 @@ void TzFileList::SetFileName(int Index, const QString& Value)
     TzFileListEntry& entry = FFileInfoRecList[Index];
     entry.Rec.FileName = Value;
     entry.Key = UpperAscii(GetFilePath(Index)) + UpperAscii(Value);
+    entry.KeyMade = true;
 }
 
 void TzFileList::SetFilePath(int Index, const QString& Value)
@@ -303,6 +305,7 @@ void TzFileList::SetFilePath(int Index, const QString& Value)
     TzFileListEntry& entry = FFileInfoRecList[Index];
     entry.Rec.FilePath = Value;
     entry.Key = UpperAscii(Value) + UpperAscii(GetFileName(Index));
+    entry.KeyMade = true;
 }
 
 void TzFileList::SetFileSize(int Index, double Value)
@@ -321,7 +324,7 @@ int TzFileList::IndexByFullFileName(const QString& FullFileName) const
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const QString key = UpperAscii(FullFileName);
     for (int i = 0; i < FileCount(); ++i)
-        if (collator.compare(FFileInfoRecList[i].Key, key) == 0)
+        if (collator.compare(KeyAt(i), key) == 0)
             return i;
     return -1;
 }
@@ -338,7 +341,7 @@ void TzFileList::SortByFullFileName()
     std::vector<Keyed> keyed;
     keyed.reserve(FFileInfoRecList.size());
     for (int i = 0; i < FileCount(); ++i)
-        keyed.push_back({ collator.sortKey(FFileInfoRecList[i].Key), i });
+        keyed.push_back({ collator.sortKey(KeyAt(i)), i });
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.SortKey.compare(b.SortKey) < 0; });
     std::vector<TzFileListEntry> sorted;
     sorted.reserve(FFileInfoRecList.size());
@@ -366,13 +369,9 @@ int TzFileList::CompareRecs(int Index1, int Index2, int SortOrder) const
 {
     switch (SortOrder & 0xFF) {
     case 2: {
-        CheckIndex(Index1, "GetFileName");
-        CheckIndex(Index2, "GetFileName");
-        // The key ends with the name upper-cased: its tail compares as the names do with ASCII
-        // letters folded.
-        const TzFileListEntry& a = FFileInfoRecList[Index1];
-        const TzFileListEntry& b = FFileInfoRecList[Index2];
-        return CompareOrdinal(QStringView(a.Key).last(a.Rec.FileName.size()), QStringView(b.Key).last(b.Rec.FileName.size()));
+        const TzFileInfoRec& a = RecAt(Index1, "GetFileName");
+        const TzFileInfoRec& b = RecAt(Index2, "GetFileName");
+        return CompareUpperAscii(a.FileName, b.FileName);
     }
     case 3: {
         const TDateTime a = GetCreationDateTime(Index1);
@@ -426,7 +425,7 @@ bool TzFileList::Execute()
     return ScanFolder(FSearchPath, include, exclude, except);
 }
 
-void TzFileList::TakeFile(const QString& folder, const QString& name, QString key, qint64 size, TDateTime modified)
+void TzFileList::TakeFile(const QString& folder, const QString& name, qint64 size, TDateTime modified)
 {
     const int i = AddRec();
     if (i < 0)
@@ -434,7 +433,6 @@ void TzFileList::TakeFile(const QString& folder, const QString& name, QString ke
     TzFileListEntry& entry = FFileInfoRecList[i];
     entry.Rec.FileName = name;
     entry.Rec.FilePath = folder;
-    entry.Key = std::move(key);
     entry.Rec.FileSize = static_cast<double>(size);
     entry.Rec.CreationDateTime = modified;
     FMatchedTotalFiles += 1;
@@ -450,7 +448,8 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
 {
     std::vector<TScanFrame> stack;
     std::vector<TFolderEntry> entries;
-    std::vector<TOrderedEntry> ordered;
+    TOrderedNames names;
+    std::vector<TNameHead> order;
 
     const auto scanFiles = [&](TScanFrame& frame) {
         frame.Cursor.Note();
@@ -464,20 +463,17 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
         entries.clear();
         // The folder's entries in ordinal order of their upper-cased names, so time-stamped
         // mail names come in time order; put in order while their status is looked up.
-        ordered.clear();
         reader.ReadAll(entries, [&] {
-            ordered.reserve(entries.size());
-            for (const TFolderEntry& e : entries)
-                ordered.push_back({ KeyOf(frame.FolderUpper, e.Name), &e });
-            OrderFolderEntries(ordered, frame.FolderUpper.size());
+            names.Assign(entries);
+            OrderFolderEntries(names, order);
         });
         // Room for every file of the folder, growing as a list grows, not by the folder.
         const size_t needed = FFileInfoRecList.size() + entries.size();
         if (needed > FFileInfoRecList.capacity())
             FFileInfoRecList.reserve(std::max(needed, FFileInfoRecList.capacity() * 2));
 
-        for (TOrderedEntry& o : ordered) {
-            const TFolderEntry& e = *o.Entry;
+        for (const TNameHead& h : order) {
+            const TFolderEntry& e = *names.Entries[h.Index];
             if (e.Kind == TFolderEntryKind::Folder)
                 continue;
             CountFinding();
@@ -488,13 +484,13 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
                 continue;
             if (include.IsMatchMaskList(frame.Folder, e.Name)
                 && (except.IsMatchMaskList(frame.Folder, e.Name) || !exclude.IsMatchMaskList(frame.Folder, e.Name)))
-                TakeFile(frame.Folder, e.Name, std::move(o.Key), e.Size, ListDateTimeOf(e.ModifiedSeconds));
+                TakeFile(frame.Folder, e.Name, e.Size, ListDateTimeOf(e.ModifiedSeconds));
         }
         // Hidden folders are not handed out to the folder pass, so they are never entered.
         if (FRecursion && !FAbort)
-            for (const TOrderedEntry& o : ordered)
-                if (o.Entry->Kind == TFolderEntryKind::Folder && !o.Entry->Hidden)
-                    frame.SubFolders.push_back(o.Entry->Name);
+            for (const TNameHead& h : order)
+                if (names.Entries[h.Index]->Kind == TFolderEntryKind::Folder && !names.Entries[h.Index]->Hidden)
+                    frame.SubFolders.push_back(names.Entries[h.Index]->Name);
     };
 
     const auto putBackAll = qScopeGuard([&stack] {
@@ -507,7 +503,6 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
 
     TScanFrame root;
     root.Folder = HasSuffix(Path, QStringLiteral("/")) ? Path : Path + QLatin1Char('/');
-    root.FolderUpper = UpperAscii(root.Folder);
     stack.push_back(std::move(root));
     scanFiles(stack.back());
 
@@ -524,7 +519,6 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
             continue;
         TScanFrame child;
         child.Folder = top.Folder + name + QLatin1Char('/');
-        child.FolderUpper = top.FolderUpper + UpperAscii(name) + QLatin1Char('/');
         stack.push_back(std::move(child));
         scanFiles(stack.back());
     }

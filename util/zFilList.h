@@ -84,7 +84,10 @@ public:
 
 private:
     struct TzFileListEntry {
-        QString Key; // folder and name, ASCII upper-cased
+        // Folder and name, ASCII upper-cased. The setters make it; for the records of a scan
+        // it is made when first asked for, as most lists are never searched by full name.
+        mutable QString Key;
+        mutable bool KeyMade = false;
         TzFileInfoRec Rec;
     };
 
@@ -99,7 +102,9 @@ private:
     bool ScanFolder(const QString& Path, const TzFileMatchList& include, const TzFileMatchList& exclude,
         const TzFileMatchList& except);
     // Takes a file the scan found: a record filled at once, the totals counted.
-    void TakeFile(const QString& folder, const QString& name, QString key, qint64 size, TDateTime modified);
+    void TakeFile(const QString& folder, const QString& name, qint64 size, TDateTime modified);
+    // The record key at Index, made now when the record has none yet.
+    const QString& KeyAt(int Index) const;
 
     std::vector<TzFileListEntry> FFileInfoRecList;
     bool FIsExecuting = false;
