@@ -72,7 +72,7 @@ void StatOne(int fd, const char* name, TFolderEntry& entry)
 }
 
 // Below this many lookups one thread does them all: starting helpers costs more.
-constexpr size_t ParallelStatusFrom = 512;
+constexpr size_t ParallelStatusFrom = 256;
 constexpr size_t StatusChunk = 128;
 constexpr int MaxStatusHelpers = 3;
 

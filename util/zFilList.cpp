@@ -67,6 +67,26 @@ TDateTime ListDateTimeOf(qint64 unixSeconds)
     return date >= 0 ? date + time : date - time;
 }
 
+// The last conversion kept: files written together share their second, and the time zone
+// lookup costs more than the rest of taking a file.
+class TListDateTimes {
+public:
+    TDateTime Of(qint64 unixSeconds)
+    {
+        if (!FHas || unixSeconds != FSeconds) {
+            FSeconds = unixSeconds;
+            FValue = ListDateTimeOf(unixSeconds);
+            FHas = true;
+        }
+        return FValue;
+    }
+
+private:
+    bool FHas = false;
+    qint64 FSeconds = 0;
+    TDateTime FValue = 0;
+};
+
 bool IsDotOrDotDot(const QString& name)
 {
     return name == QLatin1String(".") || name == QLatin1String("..");
@@ -450,6 +470,7 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
     std::vector<TFolderEntry> entries;
     TOrderedNames names;
     std::vector<TNameHead> order;
+    TListDateTimes dateTimes;
 
     const auto scanFiles = [&](TScanFrame& frame) {
         frame.Cursor.Note();
@@ -484,7 +505,7 @@ bool TzFileList::ScanFolder(const QString& Path, const TzFileMatchList& include,
                 continue;
             if (include.IsMatchMaskList(frame.Folder, e.Name)
                 && (except.IsMatchMaskList(frame.Folder, e.Name) || !exclude.IsMatchMaskList(frame.Folder, e.Name)))
-                TakeFile(frame.Folder, e.Name, e.Size, ListDateTimeOf(e.ModifiedSeconds));
+                TakeFile(frame.Folder, e.Name, e.Size, dateTimes.Of(e.ModifiedSeconds));
         }
         // Hidden folders are not handed out to the folder pass, so they are never entered.
         if (FRecursion && !FAbort)
