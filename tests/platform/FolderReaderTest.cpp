@@ -87,9 +87,9 @@ TEST(FolderReader, ManyFilesAreLookedUpWhileTheCallerWorks)
     const int count = 3000;
     for (int k = 0; k < count; ++k)
         testsupport::writeFile(dir.path() + QStringLiteral("/f%1").arg(k), QByteArray(k % 7, 'x'));
-    const QString link = dir.path() + "/f0";
+    const QString first = dir.path() + "/f0";
     timespec times[2] = { { 0, UTIME_OMIT }, { 1000000001, 0 } };
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(link).constData(), times, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(first).constData(), times, 0), 0);
 
     TFolderReader reader;
     ASSERT_TRUE(reader.Open(dir.path()));
