@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-// Days since 1899-12-30, the time of day as the fraction.
-using TDateTime = double;
 
 enum TzClpBrdGridFieldDataType : quint8 {
     cbgrUnknown = 0,

@@ -9,8 +9,6 @@
 #include <QString>
 #include <vector>
 
-// The run-time's date-time: days since 1899-12-30, the time of day as the fraction.
-using TDateTime = double;
 
 struct TzFileInfoRec {
     QString FileName;          // without folder
