@@ -1,9 +1,54 @@
-// The mail client is not built yet: this program says so and ends with a failure status,
-// so that nothing mistakes it for a working client.
-#include <cstdio>
+// Quendal, the mail client: the utility library's start-up, the client's own start-up (its INI
+// files or the chained hand-over, its folders), then one running client per session: a second
+// start brings the running one forward and ends; otherwise the main window and the message loop.
+#include "QuenGlb.h"
+#include "fGlobalForm.h"
+#include "fQuendalMain.h"
+#include "uStartupStop.h"
+#include "core/uStartupMessages.h"
+#include "platform/uMessageBus.h"
+#include "platform/uSysUtils.h"
+#include "util/uLibraryStartup.h"
+#include <QApplication>
+#include <exception>
+#include <memory>
 
-int main()
+namespace {
+
+int RunMainBlock()
 {
-    std::fprintf(stderr, "quendal: the mail client is not available in this build.\n");
-    return 1;
+    RestoreMsg = quint16(platform::RegisterWindowMessage(QStringLiteral("Quendal Restore Message")));
+    if (platform::FindWindow(QLatin1String(QuendalFormClass), QLatin1String(QuendalCaption))) {
+        platform::BroadcastSystemMessage(RestoreMsg, 0, 0);
+        return 0;
+    }
+    auto QuendalForm = std::make_unique<TQuendalForm>();
+    auto GlobalForm = std::make_unique<TGlobalForm>();
+    QuendalForm->setWindowTitle(QLatin1String(QuendalCaption));
+    QuendalForm->show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::SetRuntimeDirVariable();
+    QApplication app(argc, argv);
+    // The application's title, also of the boxes the start-up shows before any window.
+    QApplication::setApplicationName(QLatin1String(QuendalCaption));
+    int status = 1;
+    try {
+        InitUtilityLibrary();
+        AnswerQuestionsWithoutAScreen();
+        InitGlobals(QApplication::arguments().mid(1));
+        status = RunMainBlock();
+    } catch (const EStartupStopped&) {
+        status = 1; // its message was shown
+    } catch (...) {
+        ShowStartupError(ExceptionMessage(std::current_exception()));
+        status = 1;
+    }
+    DoneGlobals();
+    return status;
 }

@@ -16,13 +16,14 @@ function(tarnwick_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# One test program per test folder: every .cpp of the folder plus the shared test main.
+# One test program per test folder: every .cpp of the folder plus the shared test main. PROPERTIES
+# are further test properties for every test of the program (a RESOURCE_LOCK, say).
 function(tarnwick_test name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tarnwick_testmain ${ARG_LINKS} GTest::gtest GTest::gmock)
   # The build and source folders reach the tests compiled into the test main (TestSupport);
   # one environment entry only, as the discovered tests' property list takes no nested list.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()

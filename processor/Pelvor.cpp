@@ -3,6 +3,7 @@
 #include "fMain.h"
 #include "uGlobal.h"
 #include "uPelvorParts.h"
+#include "core/uStartupMessages.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 #include "util/uLibraryStartup.h"

@@ -1,12 +1,10 @@
 #include "uGlobal.h"
 #include "core/uAppContext.h"
-#include "core/uInteractiveScreen.h"
+#include "core/uStartupMessages.h"
 #include "platform/uMessageBus.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <cstdio>
-#include <memory>
 
 quint32 ShowInstanceMsg()
 {
@@ -54,19 +52,4 @@ TPelvorApp& PelvorApp()
 {
     static TPelvorApp app;
     return app;
-}
-
-void ShowStartupError(QMessageBox* box)
-{
-    std::unique_ptr<QMessageBox> owned(box);
-    if (!InteractiveScreen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(box->text()));
-        return;
-    }
-    box->exec();
-}
-
-void ShowStartupError(const QString& text)
-{
-    ShowStartupError(new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok));
 }

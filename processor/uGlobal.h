@@ -33,9 +33,3 @@ private:
 
 // The process's one TPelvorApp, made at the first call.
 TPelvorApp& PelvorApp();
-
-// An error box at start-up, before there is a window. Under the offscreen platform nobody can see
-// or close a box, so the text goes to the standard error output instead.
-void ShowStartupError(QMessageBox* box);
-// The same with an error box of this text.
-void ShowStartupError(const QString& text);

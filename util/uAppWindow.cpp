@@ -20,11 +20,18 @@ TAppMessageHook& TheHook()
 
 void RunHook(quint32 msg, quintptr wParam, qintptr lParam)
 {
+    RunAppMessageHook(msg, wParam, lParam);
+}
+
+} // namespace
+
+bool RunAppMessageHook(quint32 Msg, quintptr WParam, qintptr LParam)
+{
     // A copy: the hook may install another one while it runs.
     const TAppMessageHook hook = TheHook();
     if (!hook)
-        return;
-    const TAppMessage message { msg, wParam, lParam };
+        return false;
+    const TAppMessage message { Msg, WParam, LParam };
     bool handled = false;
     try {
         hook(message, handled);
@@ -33,9 +40,8 @@ void RunHook(quint32 msg, quintptr wParam, qintptr lParam)
         // error on the desktop.
         qWarning("Error in the application's message hook: %s", qPrintable(ExceptionMessage(std::current_exception())));
     }
+    return handled;
 }
-
-} // namespace
 
 platform::TMessageWindow* ApplicationWindow()
 {

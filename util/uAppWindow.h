@@ -31,6 +31,11 @@ platform::TMessageWindow* CreateApplicationWindow();
 TAppMessageHook SetAppMessageHook(TAppMessageHook Hook);
 TAppMessageHook AppMessageHook();
 
+// Runs the hook on a message that one of the program's windows received, before the window
+// handles it, as the desktop's message loop does for every message of the program; true when
+// the hook marked it handled. The application window's messages go through it by themselves.
+bool RunAppMessageHook(quint32 Msg, quintptr WParam, qintptr LParam);
+
 // Posts a message to the application window of this process (not waiting for it to be handled);
 // false when there is none.
 bool PostToApplicationWindow(quint32 Msg, quintptr WParam = 0, qintptr LParam = 0);

@@ -1,5 +1,6 @@
 #include "zSharStr.h"
 #include "Zstrrtns.h"
+#include "uShareBytes.h"
 #include "uMessageBus.h"
 #include "uSharedMemory.h"
 #include "uSysUtils.h"
@@ -56,12 +57,7 @@ qsizetype TShareStr::DataSize() const { return qBound(qsizetype(0), hMapFile->Si
 
 void TShareStr::WriteBytes(const char* data, qsizetype n, qsizetype zeroUnit)
 {
-    if (const qsizetype count = qMin(n, DataSize()); count > 0)
-        std::memcpy(FSharedBuffer, data, size_t(count));
-    // The zero unit is never read; only the part of it that lies inside the block is written.
-    for (const qsizetype at : { 2 * zeroUnit, 2 * zeroUnit + 1 })
-        if (at < hMapFile->Size())
-            FSharedBuffer[at] = 0;
+    WriteShareBytes(FSharedBuffer, hMapFile->Size(), DataSize(), data, n, zeroUnit);
 }
 
 void TShareStr::ReadBytes(char* target) const
