@@ -46,9 +46,9 @@ TEST(ProjectVarIni, TheTableOfMainSystemAndVersionFiles)
     const QByteArray full = "[DATA]\r\npath=%Pdata\r\n[Settings]\r\nDateFormat=dd-mm-yyyy\r\n[PostOffice]\r\nPostOfficeDataDirectory=%Ppo/\r\n";
     const TIniCase cases[] = {
         { "everything given", Files(full), {}, "%Pdata/", "dd-mm-yyyy", "%Ppo/", "3.1", "7", {} },
-        { "missing main INI", Files(QByteArray()), "Unable to locate Main\rini file:%PQuendal.ini\r" + Reinstall },
+        { "missing main INI", Files(QByteArray()), "Unable to locate Main\rini file:%PQuendal.ini\r" + Reinstall, {}, {}, {}, {}, {}, {} },
         { "blank data path", Files("[DATA]\r\npath=   \r\n"),
-            "Unable read System Data Path in\rini file:%PQuendal.ini\r.. This problem must be resolved before using the system !!!" },
+            "Unable read System Data Path in\rini file:%PQuendal.ini\r.. This problem must be resolved before using the system !!!", {}, {}, {}, {}, {}, {} },
         { "blanks around the data path", Files("[DATA]\r\npath=\"  %Pdata  \"\r\n[PostOffice]\r\nPostOfficeDataDirectory=%Ppo/\r\n"), {},
             "%Pdata/", "yyyy.mm.dd", "%Ppo/", "3.1", "7", {} },
         { "a relative data path counts from the program folder", Files("[DATA]\r\npath=data\r\n[PostOffice]\r\nPostOfficeDataDirectory=po\r\n"), {},
@@ -63,8 +63,8 @@ TEST(ProjectVarIni, TheTableOfMainSystemAndVersionFiles)
             "Error Reading", "Error Reading", {} },
         { "empty version values stay empty", Files(full, true, "[VERSION]\r\nVersionNo=\r\nUpdateNo=\r\n"), {}, "%Pdata/", "dd-mm-yyyy",
             "%Ppo/", "", "", {} },
-        { "QuenSys.ini missing", Files(full, false), "Unable to locate System Variables\rini file:%Pdata/QuenSys.ini\r" + Reinstall },
-        { "Version.ini missing", Files(full, true, QByteArray()), "Unable to locate Version\rini file:%PVersion.ini\r" + Reinstall },
+        { "QuenSys.ini missing", Files(full, false), "Unable to locate System Variables\rini file:%Pdata/QuenSys.ini\r" + Reinstall, {}, {}, {}, {}, {}, {} },
+        { "Version.ini missing", Files(full, true, QByteArray()), "Unable to locate Version\rini file:%PVersion.ini\r" + Reinstall, {}, {}, {}, {}, {}, {} },
     };
     for (const TIniCase& c : cases) {
         SCOPED_TRACE(c.Name);
