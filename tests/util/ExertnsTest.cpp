@@ -216,13 +216,14 @@ TEST_F(ChainTest, RefreshDropsEndedProgramsAndBringChainedToTopRaisesTheRest)
 
 TEST_F(ChainTest, WaitingForInputGivesUpAtTheTimeOutOrWhenTheProgramEnds)
 {
-    // SecToWait counts milliseconds: 5 is too short for any program to come up.
+    // SecToWait counts milliseconds. The program here never opens its application window: a
+    // program that does may come up while the wait oversleeps on a busy machine, and then counts
+    // as up, as it should.
     TzChainedList list;
-    const QString report = NewReport();
-    ASSERT_TRUE(list.ExecuteWait1(FFolder + QLatin1Char('/'), QStringLiteral("chain helper"), report, 5));
-    WaitForLine(report, QStringLiteral("ready"));
-    EXPECT_EQ(FMessages, QStringList(QStringLiteral("Time out waiting for '%1' %2 to load").arg(FProgram, report)));
+    ASSERT_TRUE(list.ExecuteWait1(QStringLiteral("/bin/"), QStringLiteral("sleep"), QStringLiteral("30"), 5));
+    EXPECT_EQ(FMessages, QStringList(QStringLiteral("Time out waiting for /bin/sleep 30 to load")));
     EXPECT_EQ(list.Count(), 1);
+    FStarted.append(list.FChainedPrograms->front().Process->ProcessID);
 
     // A program that has ended is not waited for.
     FMessages.clear();
