@@ -3,6 +3,7 @@
 // The masks take the names as the folder scan has them (QString); fnmatch takes the UTF-8 bytes.
 // Best of five runs each; the match counts are printed to show both sides agree.
 #include "util/ZMatch.h"
+#include "BenchSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -42,18 +43,6 @@ QStringList MakeNames()
     return names;
 }
 
-double BestMs(const std::function<int()>& run, int& matches)
-{
-    double best = 1e100;
-    for (int r = 0; r < Runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        matches = run();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,7 +75,7 @@ int main(int argc, char** argv)
             patterns.push_back(mask.toStdString());
 
         int ours = 0;
-        const double oursMs = BestMs([&] {
+        const double oursMs = BestMs(Runs, [&] {
             int n = 0;
             for (const QString& name : names)
                 n += list.IsMatchMaskList(folder, name) ? 1 : 0;
@@ -107,11 +96,11 @@ int main(int argc, char** argv)
         };
         int plainC = 0;
         std::setlocale(LC_ALL, "C");
-        const double cMs = BestMs(fnmatchRun, plainC);
+        const double cMs = BestMs(Runs, fnmatchRun, plainC);
         int utf8 = 0;
         if (!std::setlocale(LC_ALL, "C.UTF-8"))
             std::fprintf(stderr, "C.UTF-8 locale missing\n");
-        const double utf8Ms = BestMs(fnmatchRun, utf8);
+        const double utf8Ms = BestMs(Runs, fnmatchRun, utf8);
         std::setlocale(LC_ALL, "C");
 
         std::printf("%-28s %10.1f %12.1f %12.1f %9.2fx %9.2fx   matches %d / %d / %d\n", c.title, oursMs, cMs, utf8Ms,

@@ -5,6 +5,9 @@
 #include <exception>
 #include <stdexcept>
 
+// The run-time's date-time: days since 1899-12-30, the time of day as the fraction.
+using TDateTime = double;
+
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const QString& message);

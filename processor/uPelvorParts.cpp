@@ -1,5 +1,6 @@
 #include "uPelvorParts.h"
 #include "uLogger.h"
+#include "uReceiveJournal.h"
 #include "uReceiver.h"
 #include "uSender.h"
 #include "core/fPelvorSetup.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -31,7 +33,15 @@ TMainWindowParts PelvorParts(const QStringList& arguments)
 {
     TMainWindowParts parts;
     parts.Arguments = arguments;
-    parts.ReadSettings = [](TPelvorOpt& option) { option.ReadSettings(); };
+    // The first reading comes before any cycle: what a receive pass killed in the last run left
+    // half written in the inbox folder goes then, also when this run only sends.
+    parts.ReadSettings = [firstReading = true](TPelvorOpt& option) mutable {
+        option.ReadSettings();
+        if (std::exchange(firstReading, false) && !option.InboxDir().isEmpty()) {
+            TReceiveJournal journal;
+            journal.Open(option.InboxDir());
+        }
+    };
     parts.ShowSettingsForm = [](QWidget* owner) {
         TfrmPelvorSetup form(owner);
         form.exec();

@@ -7,17 +7,10 @@ namespace {
 const QChar AnyRun = QLatin1Char('*');
 constexpr char16_t AnyOne = u'?';
 
+// One character upper-cased as UpperCaseAscii does, for the matching loops.
 inline char16_t UpperAscii(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
-}
-
-QString UpperAscii(const QString& s)
-{
-    QString result = s;
-    for (QChar& c : result)
-        c = QChar(UpperAscii(c.unicode()));
-    return result;
 }
 
 // s at pos holds the piece: every piece character but "?" equals the character under it after
@@ -103,11 +96,11 @@ void TzWildMatch::SetPattern(const QString& xPattern)
         FIncludeList = middle.split(AnyRun, Qt::SkipEmptyParts);
     }
 
-    FBeginByUpper = UpperAscii(FBeginBy);
-    FEndByUpper = UpperAscii(FEndBy);
+    FBeginByUpper = UpperCaseAscii(FBeginBy);
+    FEndByUpper = UpperCaseAscii(FEndBy);
     FIncludeListUpper.clear();
     for (const QString& piece : FIncludeList)
-        FIncludeListUpper.append(UpperAscii(piece));
+        FIncludeListUpper.append(UpperCaseAscii(piece));
 }
 
 bool TzWildMatch::WildMatch(QStringView xString) const
@@ -151,7 +144,7 @@ void TzFileMatch::SetMask(const QString& xFileMask)
 {
     const qsizetype lastSlash = xFileMask.lastIndexOf(QLatin1Char('/'));
     FFilePath = xFileMask.first(lastSlash + 1);
-    FFilePathUpper = UpperAscii(FFilePath);
+    FFilePathUpper = UpperCaseAscii(FFilePath);
     FFileMask = xFileMask.sliced(lastSlash + 1);
     // A mask that ends with its dot, or has none, sets no condition on the extension.
     const auto [base, extension] = SplitAtLastDot(FFileMask);

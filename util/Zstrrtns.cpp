@@ -164,13 +164,18 @@ QString RepeatChar(qint32 N, QChar Ch)
     return N > 0 ? QString(N, Ch) : QString();
 }
 
-QString TrimUpper(const QString& S)
+QString UpperCaseAscii(const QString& S)
 {
-    QString result = Trim(S);
+    QString result = S;
     for (QChar& c : result)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
     return result;
+}
+
+QString TrimUpper(const QString& S)
+{
+    return UpperCaseAscii(Trim(S));
 }
 
 bool SameTrimUpper(const QString& A, const QString& B)

@@ -33,6 +33,8 @@ QString DelimField(const QString& S, const QString& Delim, quint32 N);
 // N copies of Ch; "" when N is 0 or negative.
 QString RepeatChar(qint32 N, QChar Ch);
 
+// S with a to z upper-cased and nothing else, whatever the locale.
+QString UpperCaseAscii(const QString& S);
 // S without the characters up to U+0020 at both ends, then a to z upper-cased (nothing else).
 QString TrimUpper(const QString& S);
 // TrimUpper(A) equals TrimUpper(B) exactly.

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -109,6 +112,27 @@ QString MailServers::maildirOf(const QString& address) const
 QString MailServers::dropAfterSender(int n)
 {
     return QStringLiteral("drop-after-%1@tarnwick.test").arg(n);
+}
+
+UnwritableFile::UnwritableFile(const QString& file)
+    : FPaths { QFileInfo(file).absolutePath(), file }
+{
+    if (::geteuid() != 0) {
+        for (const QString& path : FPaths)
+            FOk = ::chmod(QFile::encodeName(path).constData(), 0500) == 0 && FOk;
+        return;
+    }
+    FOk = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), FPaths[0], FPaths[1] }) == 0;
+}
+
+UnwritableFile::~UnwritableFile()
+{
+    if (::geteuid() != 0) {
+        for (const QString& path : FPaths)
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+    } else {
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), FPaths[0], FPaths[1] });
+    }
 }
 
 } // namespace testsupport

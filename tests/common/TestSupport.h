@@ -2,6 +2,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace testsupport {
@@ -45,6 +46,22 @@ struct MailServers {
 // fault of the run, so this then also records a failure in the calling test: the skip becomes a
 // failure, and a run without servers can never pass.
 MailServers mailServers();
+
+// Makes a file and its folder unwritable while it lives: by their permissions, or for root, whom
+// permissions do not bind, by the immutable attribute where the file system has one. Ok() tells
+// whether that worked (a test that needs it skips otherwise).
+class UnwritableFile {
+public:
+    explicit UnwritableFile(const QString& file);
+    ~UnwritableFile();
+    UnwritableFile(const UnwritableFile&) = delete;
+    UnwritableFile& operator=(const UnwritableFile&) = delete;
+    bool Ok() const { return FOk; }
+
+private:
+    QStringList FPaths;
+    bool FOk = true;
+};
 // True under the test command: tests must not skip for want of the mail servers.
 bool mailServersRequired();
 

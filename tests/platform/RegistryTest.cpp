@@ -2,9 +2,6 @@
 #include "platform/uSysUtils.h"
 #include "../common/TestSupport.h"
 #include <QFileInfo>
-#include <QProcess>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QDir>
 #include <QSettings>
 #include <limits>
@@ -58,36 +55,6 @@ TEST(Registry, ValueNamesAndKeyPartsAreNamesNotPaths)
     EXPECT_TRUE(reg.DeleteKey(QStringLiteral("Software\\Olvane\\RegistryNames")));
 }
 
-// Makes a file and its folder unwritable while it lives: by their permissions, or for root, whom
-// permissions do not bind, by the immutable attribute where the file system has one.
-class TUnwritableFile {
-public:
-    explicit TUnwritableFile(const QString& file)
-        : FPaths { QFileInfo(file).absolutePath(), file }
-    {
-        if (::geteuid() != 0) {
-            for (const QString& path : FPaths)
-                FOk = ::chmod(QFile::encodeName(path).constData(), 0500) == 0;
-            return;
-        }
-        FOk = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), FPaths[0], FPaths[1] }) == 0;
-    }
-    ~TUnwritableFile()
-    {
-        if (::geteuid() != 0) {
-            for (const QString& path : FPaths)
-                ::chmod(QFile::encodeName(path).constData(), 0700);
-        } else {
-            QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), FPaths[0], FPaths[1] });
-        }
-    }
-    bool Ok() const { return FOk; }
-
-private:
-    QStringList FPaths;
-    bool FOk = false;
-};
-
 // A file that cannot be written: a batch is refused whole, and none of it stays pending for a
 // later write to carry into the file (QSettings keeps what it could not write of a file it has
 // read, for the whole process).
@@ -97,7 +64,7 @@ TEST(Registry, ARefusedWriteLeavesNothingBehind)
     const QString key = QStringLiteral("Software\\Olvane\\Blocked");
     reg.WriteInteger(key, QStringLiteral("Kept"), 9);
     {
-        TUnwritableFile unwritable(reg.FileName());
+        testsupport::UnwritableFile unwritable(reg.FileName());
         if (!unwritable.Ok())
             GTEST_SKIP() << "no way to make a file unwritable here";
         EXPECT_FALSE(reg.WriteIntegers({ { key, QStringLiteral("Top"), 1 }, { key, QStringLiteral("Kept"), 2 } }));

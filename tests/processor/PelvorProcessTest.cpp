@@ -6,9 +6,11 @@
 #include "platform/uMessageBus.h"
 #include "processor/fMain.h"
 #include "processor/uGlobal.h"
+#include "processor/uReceiveJournal.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -120,6 +122,28 @@ TEST(PelvorProcess, ASecondStartPostsTheShowMessageAndEndsWithoutAWindow)
     ASSERT_TRUE(Post(WM_STOPSERVER));
     ASSERT_TRUE(first.Ended());
     EXPECT_EQ(first.ExitCode(), 0);
+}
+
+TEST(PelvorProcess, AtStartTheFilesOfAKilledReceivePassGoEvenWhenNoPassRuns)
+{
+    // A receive pass was killed while it wrote a message: the journal in the inbox folder names
+    // the message's copy, whose inbox file was never written. This run only idles.
+    ProgramFolder folder(true);
+    const QString inbox = folder.Path(QStringLiteral("Pelvor/PostOfc/Inbox/"));
+    const QString leftover = inbox + QStringLiteral(".pelvor-message-killed.tmp");
+    const QString mail = inbox + QStringLiteral("20240101000000.xml");
+    writeFile(leftover, "half a message");
+    writeFile(mail, "<mail/>");
+    writeFile(inbox + TReceiveJournal::FileName(), "F " + leftover.toUtf8().toPercentEncoding() + "\n");
+
+    Pelvor pelvor(folder);
+    ASSERT_TRUE(WindowListening());
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(leftover); }));
+    EXPECT_FALSE(QFileInfo::exists(inbox + TReceiveJournal::FileName())) << "no record was open";
+    EXPECT_TRUE(QFileInfo::exists(mail)) << "a mail the journal does not name stays";
+
+    ASSERT_TRUE(Post(WM_STOPSERVER));
+    EXPECT_TRUE(pelvor.Ended());
 }
 
 TEST(PelvorProcess, TheRunningWindowIsRestoredWhenPelvorIsStartedAgain)

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using platform::HKEY_LOCAL_MACHINE;
 using platform::TRegistry;
@@ -194,14 +193,12 @@ TEST(DeleteMachineKey, FalseWhenTheKeyCannotBeDeleted)
     const QString key = QStringLiteral("Software\\Olvane\\Locked");
     reg.WriteInteger(key, QStringLiteral("Value"), 1);
     EXPECT_FALSE(DeleteMachineKey(QString())); // the root itself stays
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind for root";
-    const QString folder = QFileInfo(reg.FileName()).absolutePath();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(reg.FileName(), QFileDevice::ReadOwner);
-    EXPECT_FALSE(DeleteMachineKey(key));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(reg.FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        testsupport::UnwritableFile unwritable(reg.FileName());
+        if (!unwritable.Ok())
+            GTEST_SKIP() << "the registry file cannot be made unwritable here";
+        EXPECT_FALSE(DeleteMachineKey(key));
+    }
     EXPECT_TRUE(TRegistry(HKEY_LOCAL_MACHINE).KeyExists(key));
     // The refused deletion does not happen later with the next write either.
     reg.WriteInteger(QStringLiteral("Software\\Olvane\\Other"), QStringLiteral("Value"), 2);
