@@ -19,26 +19,6 @@ using clienttest::TStartupFolder;
 // A contact list in a temporary program folder; message boxes and modal windows answered here.
 class TLinkManTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FPreviousBox = SetClientMessageBox([this](QWidget*, QMessageBox::Icon, const QString& text,
-                                                  QMessageBox::StandardButtons) {
-            Boxes << text;
-            return Answer;
-        });
-        FPreviousModal = SetClientModalRunner([this](QDialog* dialog) {
-            ++Shown;
-            if (WhileShown)
-                WhileShown(dialog);
-            return 0;
-        });
-    }
-    void TearDown() override
-    {
-        SetClientMessageBox(FPreviousBox);
-        SetClientModalRunner(FPreviousModal);
-    }
-
     QString Path() const { return LinkManFileName(Folder.Folder()); }
     void WriteFile(const QByteArray& xml) const { testsupport::writeFile(Path(), xml); }
     QByteArray File() const { return testsupport::readFile(Path()); }
@@ -65,14 +45,11 @@ protected:
     }
 
     TStartupFolder Folder;
-    QStringList Boxes;
-    QMessageBox::StandardButton Answer = QMessageBox::Yes;
-    int Shown = 0;
-    std::function<void(QDialog*)> WhileShown;
-
-private:
-    TClientMessageBox FPreviousBox;
-    TClientModalRunner FPreviousModal;
+    clienttest::TAnsweredBoxes Answered;
+    QStringList& Boxes = Answered.Boxes;
+    QMessageBox::StandardButton& Answer = Answered.Answer;
+    std::function<void(QDialog*)>& WhileShown = Answered.WhileShown;
+    int Shown() const { return Answered.Dialogs.size(); }
 };
 
 TEST_F(TLinkManTest, ThePathLiesInTheProgramFolder)
@@ -235,9 +212,9 @@ TEST_F(TLinkManTest, GatheringAndTheResult)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WhileShown = [&c](QDialog* dialog) { c.act(*static_cast<TlinkManForm*>(dialog)); };
-        Shown = 0;
+        Answered.Dialogs.clear();
         EXPECT_EQ(PickLinkManAddresses(Path()), c.result);
-        EXPECT_EQ(Shown, 1);
+        EXPECT_EQ(Shown(), 1);
     }
 }
 
@@ -248,10 +225,10 @@ TEST_F(TLinkManTest, ThePickerOverNoFileIsEmptyAndAnUnreadableOneRaisesBeforeSho
         static_cast<TlinkManForm*>(dialog)->BitBtn1Click();
     };
     EXPECT_EQ(PickLinkManAddresses(Path()), QString());
-    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(Shown(), 1);
     WriteFile("<r><attribute>");
     EXPECT_THROW(PickLinkManAddresses(Path()), EInOutError);
-    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(Shown(), 1);
 }
 
 TEST_F(TLinkManTest, SearchFindsExactFirstThenPartFromAfterTheSelectionWrappingOnce)
