@@ -29,8 +29,8 @@ TzQuickSort::TzQuickSort() = default;
 
 TzQuickSort::~TzQuickSort()
 {
-    FCompareFunction = nullptr;
-    FExchangeProcedure = nullptr;
+    SetCompareFunction(nullptr);
+    SetExchangeProcedure(nullptr);
 }
 
 void TzQuickSort::Error(const QString& message) const
@@ -97,12 +97,12 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
     FIsExecuting = true;
     // The sort calls copies: a handler or callback that assigns other callbacks while it runs
     // must not destroy the one being called. The new ones serve the next sort.
-    FSortCompare = FCompareFunction;
-    FSortExchange = FExchangeProcedure;
+    FSortCompare = FCompareCall;
+    FSortExchange = FExchangeCall;
     const auto idle = qScopeGuard([this] {
         FIsExecuting = false;
-        FSortCompare = nullptr;
-        FSortExchange = nullptr;
+        FSortCompare = CompareCall();
+        FSortExchange = ExchangeCall();
     });
 
     // The first pump always runs; a stop requested by a handler that runs in it is seen by the
