@@ -114,8 +114,7 @@ private:
     // partitions have been spent on it. False when stopped by Abort.
     bool SortRange(int L, int R, int SortOrder, int depthLeft);
     bool HeapSortRange(int L, int R, int SortOrder);
-    bool SiftDown(int L, int root, int count, int SortOrder);
-    bool HeapLess(int a, int b, int SortOrder, bool& less);
+    bool SiftDown(int L, long long root, long long count, int SortOrder);
     void PumpEvents();
     void PumpEventsNowAndThen();
 
