@@ -21,20 +21,14 @@ using TzQuickSortExchangeProcedure = std::function<void(int Index1, int Index2)>
 template <class Result, class... Args>
 class TzQuickSortCall {
 public:
-    // Empty when the callback is: a callable std::function is called through, so any callback the
-    // caller holds as one is served too.
+    // The callback's own copy; the caller decides emptiness (a std::function is called through,
+    // so any callback the caller holds as one is served too).
     template <class F>
-    static TzQuickSortCall Of(const F& callback)
+    static TzQuickSortCall Of(F callback)
     {
         TzQuickSortCall call;
-        if constexpr (std::is_same_v<F, std::nullptr_t>) {
-            return call;
-        } else if constexpr (std::is_same_v<F, std::function<Result(Args...)>> || std::is_pointer_v<F>) {
-            if (!callback)
-                return call;
-        }
         if constexpr (!std::is_same_v<F, std::nullptr_t>) {
-            call.FTarget = std::make_shared<F>(callback);
+            call.FTarget = std::make_shared<F>(std::move(callback));
             call.FInvoke = [](void* target, Args... args) -> Result { return (*static_cast<F*>(target))(args...); };
         }
         return call;
@@ -62,15 +56,16 @@ public:
     template <class F>
     void SetCompareFunction(F&& compare)
     {
-        FCompareCall = CompareCall::Of(std::decay_t<F>(compare));
-        FCompareFunction = std::forward<F>(compare);
+        // Empty exactly when the std::function is (a null pointer, an empty std::function).
+        FCompareFunction = compare;
+        FCompareCall = FCompareFunction ? CompareCall::Of(std::decay_t<F>(std::forward<F>(compare))) : CompareCall();
     }
     const TzQuickSortExchangeProcedure& ExchangeProcedure() const { return FExchangeProcedure; }
     template <class F>
     void SetExchangeProcedure(F&& exchange)
     {
-        FExchangeCall = ExchangeCall::Of(std::decay_t<F>(exchange));
-        FExchangeProcedure = std::forward<F>(exchange);
+        FExchangeProcedure = exchange;
+        FExchangeCall = FExchangeProcedure ? ExchangeCall::Of(std::decay_t<F>(std::forward<F>(exchange))) : ExchangeCall();
     }
     bool Abort() const { return FAbort; }
     void SetAbort(bool abort) { FAbort = abort; }
