@@ -1,7 +1,8 @@
 // File masks over 1,000,000 names against fnmatch(3) with FNM_CASEFOLD, the C library's own
 // matcher, under LC_ALL=C and C.UTF-8 (fnmatch reads multibyte characters under the latter).
 // The masks take the names as the folder scan has them (QString); fnmatch takes the UTF-8 bytes.
-// Best of five runs each; the match counts are printed to show both sides agree.
+// Best of five runs each; the match counts are printed to show both sides agree. Mask texts given
+// as arguments run only those cases.
 #include "util/ZMatch.h"
 #include "BenchSupport.h"
 #include <QCoreApplication>
@@ -67,7 +68,10 @@ int main(int argc, char** argv)
 
     std::printf("%d names; best of %d runs, ms\n", NameCount, Runs);
     std::printf("%-28s %10s %12s %12s %10s %10s\n", "masks", "TzFileMatch", "fnmatch C", "fnmatch UTF8", "x C", "x UTF8");
+    const QStringList only = app.arguments().mid(1);
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !only.contains(c.masks))
+            continue;
         TzFileMatchList list;
         list.AssignMaskPatterns(c.masks);
         std::vector<std::string> patterns;

@@ -1,9 +1,11 @@
 // The callback quicksort on 1,000,000 records with a 64-bit key against std::sort and qsort(3)
-// on the same records, for six input shapes. Best of three runs each, in milliseconds; the
-// sorter's compare count is printed beside its time.
+// on the same records, for six input shapes. Best of five runs each, in milliseconds; the
+// sorter's compare count is printed beside its time. Shape names given as arguments run only those.
+// The callbacks are what a caller writes: an index compare and a swap over a vector of records.
 #include "util/zQSort.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +16,17 @@
 namespace {
 
 const int RecordCount = 1000000;
-const int Runs = 3;
+const int Runs = 5;
 
 struct Record {
     qint64 Key;
     qint64 Data;
+};
+
+// Reads the sorter's own compare count, so the compare callback does no counting of its own.
+class CountingSorter : public TzQuickSort {
+public:
+    long long Compares() const { return FNCompares; }
 };
 
 std::vector<Record> Make(const char* shape)
@@ -74,20 +82,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::printf("%d records; best of %d runs, ms\n", RecordCount, Runs);
     std::printf("%-12s %11s %10s %10s %9s %9s %12s\n", "input", "TzQuickSort", "std::sort", "qsort", "x std", "x qsort", "compares");
-    for (const char* shape : { "random", "sorted", "reversed", "all equal", "organ pipe", "four values" }) {
+    QStringList shapes = app.arguments().mid(1);
+    if (shapes.isEmpty())
+        shapes = QStringList { "random", "sorted", "reversed", "all equal", "organ pipe", "four values" };
+    for (const QString& shapeName : shapes) {
+        const QByteArray shapeText = shapeName.toUtf8();
+        const char* shape = shapeText.constData();
         const std::vector<Record> input = Make(shape);
         long long compares = 0;
         const double ours = BestMs(input, [&](std::vector<Record>& records) {
-            TzQuickSort sorter;
-            compares = 0;
+            CountingSorter sorter;
             sorter.SetCompareFunction([&](int a, int b, int) {
-                ++compares;
                 const qint64 x = records[a].Key;
                 const qint64 y = records[b].Key;
                 return (x > y) - (x < y);
             });
             sorter.SetExchangeProcedure([&](int a, int b) { std::swap(records[a], records[b]); });
             sorter.Execute(0, RecordCount - 1, 0);
+            compares = sorter.Compares();
         });
         const double standard = BestMs(input, [](std::vector<Record>& records) {
             std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.Key < b.Key; });

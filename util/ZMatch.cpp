@@ -150,6 +150,8 @@ void TzFileMatch::SetMask(const QString& xFileMask)
     const auto [base, extension] = SplitAtLastDot(FFileMask);
     FBaseMatch.SetPattern(base.toString());
     FExtMatch.SetPattern(extension.toString());
+    const bool fixedExtension = !extension.isEmpty() && !extension.contains(AnyRun);
+    FExtLength = fixedExtension ? extension.size() : -1;
 }
 
 bool TzFileMatch::FileMatch(QStringView xFilePath, QStringView xFileName) const
@@ -158,6 +160,20 @@ bool TzFileMatch::FileMatch(QStringView xFilePath, QStringView xFileName) const
         // A prefix test: files in sub-folders of the mask's folder pass too.
         if (!StartsWithUpper(xFilePath, FFilePathUpper))
             return false;
+    }
+    if (FExtLength > 0) {
+        // An extension pattern without "*" fits only extensions of its own length: the name's
+        // last dot must stand just before its last FExtLength characters. Most names fail this
+        // test at once, without the search for their last dot.
+        const qsizetype dot = xFileName.size() - FExtLength - 1;
+        if (dot < 0 || xFileName.at(dot) != QLatin1Char('.'))
+            return false;
+        const QStringView extension = xFileName.sliced(dot + 1);
+        // A plain loop: the extension is a few characters, too short for Qt's vectorised search.
+        for (const QChar c : extension)
+            if (c == QLatin1Char('.'))
+                return false;
+        return FExtMatch.WildMatch(extension) && FBaseMatch.WildMatch(xFileName.first(dot));
     }
     const auto [base, extension] = SplitAtLastDot(xFileName);
     // Both are pure tests; the extension's, short and the more selective, goes first.

@@ -61,6 +61,8 @@ private:
     QString FFileMask;
     QString FFilePath;
     QString FFilePathUpper;
+    // The length of the extension pattern when it holds no "*" and is not empty, else -1.
+    qsizetype FExtLength = -1;
 };
 
 // File masks in the order they were added; a file matches the list when one of them matches.

@@ -13,6 +13,9 @@ constexpr auto PumpInterval = std::chrono::milliseconds(15);
 // The clock is read about once per millisecond, whatever a test costs.
 constexpr auto ClockReadInterval = std::chrono::milliseconds(1);
 constexpr int MaxTestsPerClockRead = 4096;
+// Children per heap node. Four halve the levels but cost more compares than the cache misses
+// they save on a million records; eight are slower still.
+constexpr long long HeapArity = 2;
 
 // Partitions a range may spend before it is heapsorted: 2 * log2(n). Quicksort on a
 // middle pivot goes as deep as the range is long on inputs such as organ pipes; past this
@@ -29,8 +32,8 @@ TzQuickSort::TzQuickSort() = default;
 
 TzQuickSort::~TzQuickSort()
 {
-    FCompareFunction = nullptr;
-    FExchangeProcedure = nullptr;
+    SetCompareFunction(nullptr);
+    SetExchangeProcedure(nullptr);
 }
 
 void TzQuickSort::Error(const QString& message) const
@@ -97,12 +100,12 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
     FIsExecuting = true;
     // The sort calls copies: a handler or callback that assigns other callbacks while it runs
     // must not destroy the one being called. The new ones serve the next sort.
-    FSortCompare = FCompareFunction;
-    FSortExchange = FExchangeProcedure;
+    FSortCompare = FCompareCall;
+    FSortExchange = FExchangeCall;
     const auto idle = qScopeGuard([this] {
         FIsExecuting = false;
-        FSortCompare = nullptr;
-        FSortExchange = nullptr;
+        FSortCompare = CompareCall();
+        FSortExchange = ExchangeCall();
     });
 
     // The first pump always runs; a stop requested by a handler that runs in it is seen by the
@@ -189,25 +192,15 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
 
 bool TzQuickSort::HeapSortRange(int L, int R, int SortOrder)
 {
-    const int count = R - L + 1;
-    for (int root = count / 2 - 1; root >= 0; --root)
+    const long long count = static_cast<long long>(R) - L + 1;
+    for (long long root = (count - 2) / HeapArity; root >= 0; --root)
         if (!SiftDown(L, root, count, SortOrder))
             return false;
-    for (int last = count - 1; last > 0; --last) {
-        FSortExchange(L, L + last);
+    for (long long last = count - 1; last > 0; --last) {
+        FSortExchange(L, L + static_cast<int>(last));
         if (!SiftDown(L, 0, last, SortOrder))
             return false;
     }
-    return true;
-}
-
-bool TzQuickSort::HeapLess(int a, int b, int SortOrder, bool& less)
-{
-    // The heap phase tests the stop flag and counts before every compare, as the scans do.
-    if (TestAbort())
-        return false;
-    CountCompare();
-    less = FSortCompare(a, b, SortOrder) < 0;
     return true;
 }
 
@@ -215,31 +208,41 @@ bool TzQuickSort::HeapLess(int a, int b, int SortOrder, bool& less)
 // path of larger children is followed to a leaf with one compare per level, then climbed back to
 // the item's place, which lies near the leaf for the items a heapsort sifts; that halves the
 // compares of the classic sift.
-bool TzQuickSort::SiftDown(int L, int root, int count, int SortOrder)
+bool TzQuickSort::SiftDown(int L, long long root, long long count, int SortOrder)
 {
+    // The heap phase tests the stop flag and counts before every compare, as the scans do.
+    const auto less = [&](long long a, long long b, bool& result) {
+        if (TestAbort())
+            return false;
+        CountCompare();
+        result = FSortCompare(L + static_cast<int>(a), L + static_cast<int>(b), SortOrder) < 0;
+        return true;
+    };
     long long leaf = root;
     for (;;) {
-        const long long left = 2 * leaf + 1;
-        if (left >= count)
+        const long long first = HeapArity * leaf + 1;
+        if (first >= count)
             break;
-        if (left + 1 < count) {
-            bool leftIsLess = false;
-            if (!HeapLess(L + static_cast<int>(left), L + static_cast<int>(left) + 1, SortOrder, leftIsLess))
+        const long long end = std::min(first + HeapArity, count);
+        long long largest = first;
+        for (long long child = first + 1; child < end; ++child) {
+            bool isLess = false;
+            if (!less(largest, child, isLess))
                 return false;
-            leaf = leftIsLess ? left + 1 : left;
-        } else {
-            leaf = left;
+            if (isLess)
+                largest = child;
         }
+        leaf = largest;
     }
     // Climb while the item at the root belongs above the path item; the root itself ends it.
     long long place = leaf;
     while (place > root) {
         bool pathIsLess = false;
-        if (!HeapLess(L + static_cast<int>(place), L + root, SortOrder, pathIsLess))
+        if (!less(place, root, pathIsLess))
             return false;
         if (!pathIsLess)
             break;
-        place = (place - 1) / 2;
+        place = (place - 1) / HeapArity;
     }
     if (place == root)
         return true;
@@ -247,11 +250,11 @@ bool TzQuickSort::SiftDown(int L, int root, int count, int SortOrder)
     // exchanges from the top of the path down.
     int path[64];
     int depth = 0;
-    for (long long node = place; node > root; node = (node - 1) / 2)
+    for (long long node = place; node > root; node = (node - 1) / HeapArity)
         path[depth++] = static_cast<int>(node);
-    int above = root;
+    long long above = root;
     for (int k = depth - 1; k >= 0; --k) {
-        FSortExchange(L + above, L + path[k]);
+        FSortExchange(L + static_cast<int>(above), L + path[k]);
         above = path[k];
     }
     return true;

@@ -6,12 +6,40 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 // Negative when the item at Index1 belongs before the one at Index2, zero when they are equal,
 // positive when it belongs after. SortOrder is the caller's own, passed on unchanged.
 using TzQuickSortCompareFunction = std::function<int(int Index1, int Index2, int SortOrder)>;
 // Swaps the items at the two indexes.
 using TzQuickSortExchangeProcedure = std::function<void(int Index1, int Index2)>;
+
+// A callback as the sort calls it, millions of times: one plain function pointer on the
+// callback's own copy, with the arguments in registers. std::function passes them through memory
+// and tests itself for emptiness at every call, which costs more than an index compare.
+template <class Result, class... Args>
+class TzQuickSortCall {
+public:
+    // The callback's own copy; the caller decides emptiness (a std::function is called through,
+    // so any callback the caller holds as one is served too).
+    template <class F>
+    static TzQuickSortCall Of(F callback)
+    {
+        TzQuickSortCall call;
+        if constexpr (!std::is_same_v<F, std::nullptr_t>) {
+            call.FTarget = std::make_shared<F>(std::move(callback));
+            call.FInvoke = [](void* target, Args... args) -> Result { return (*static_cast<F*>(target))(args...); };
+        }
+        return call;
+    }
+    Result operator()(Args... args) const { return FInvoke(FTarget.get(), args...); }
+    explicit operator bool() const { return FInvoke != nullptr; }
+
+private:
+    std::shared_ptr<void> FTarget;
+    Result (*FInvoke)(void*, Args...) = nullptr;
+};
 
 class TzQuickSortError : public Exception {
 public:
@@ -25,9 +53,20 @@ public:
 
     bool IsExecuting() const { return FIsExecuting; }
     const TzQuickSortCompareFunction& CompareFunction() const { return FCompareFunction; }
-    void SetCompareFunction(TzQuickSortCompareFunction compare) { FCompareFunction = std::move(compare); }
+    template <class F>
+    void SetCompareFunction(F&& compare)
+    {
+        // Empty exactly when the std::function is (a null pointer, an empty std::function).
+        FCompareFunction = compare;
+        FCompareCall = FCompareFunction ? CompareCall::Of(std::decay_t<F>(std::forward<F>(compare))) : CompareCall();
+    }
     const TzQuickSortExchangeProcedure& ExchangeProcedure() const { return FExchangeProcedure; }
-    void SetExchangeProcedure(TzQuickSortExchangeProcedure exchange) { FExchangeProcedure = std::move(exchange); }
+    template <class F>
+    void SetExchangeProcedure(F&& exchange)
+    {
+        FExchangeProcedure = exchange;
+        FExchangeCall = FExchangeProcedure ? ExchangeCall::Of(std::decay_t<F>(std::forward<F>(exchange))) : ExchangeCall();
+    }
     bool Abort() const { return FAbort; }
     void SetAbort(bool abort) { FAbort = abort; }
 
@@ -70,8 +109,7 @@ private:
     // partitions have been spent on it. False when stopped by Abort.
     bool SortRange(int L, int R, int SortOrder, int depthLeft);
     bool HeapSortRange(int L, int R, int SortOrder);
-    bool SiftDown(int L, int root, int count, int SortOrder);
-    bool HeapLess(int a, int b, int SortOrder, bool& less);
+    bool SiftDown(int L, long long root, long long count, int SortOrder);
     void PumpEvents();
     void PumpEventsNowAndThen();
 
@@ -79,8 +117,13 @@ private:
     TzQuickSortCompareFunction FCompareFunction;
     TzQuickSortExchangeProcedure FExchangeProcedure;
     bool FAbort = false;
-    TzQuickSortCompareFunction FSortCompare;
-    TzQuickSortExchangeProcedure FSortExchange;
+    // The callbacks as the sort calls them: set with the two above, copied by Execute.
+    using CompareCall = TzQuickSortCall<int, int, int, int>;
+    using ExchangeCall = TzQuickSortCall<void, int, int>;
+    CompareCall FCompareCall;
+    ExchangeCall FExchangeCall;
+    CompareCall FSortCompare;
+    ExchangeCall FSortExchange;
 
     // Pending events run at the start, at the end and at most every PumpInterval in between:
     // a pump costs far more than a compare. The clock itself is read only every FTestsPerClockRead

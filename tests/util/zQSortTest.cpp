@@ -359,6 +359,42 @@ TEST(zQSort, ExecuteFromACallbackIsRefusedAndTheSortGoesOn)
     EXPECT_FALSE(sorter.IsExecuting());
 }
 
+namespace {
+
+std::vector<int> gPlainItems;
+
+int ComparePlainItems(int a, int b, int)
+{
+    return gPlainItems[a] < gPlainItems[b] ? -1 : (gPlainItems[a] > gPlainItems[b] ? 1 : 0);
+}
+
+void ExchangePlainItems(int a, int b)
+{
+    std::swap(gPlainItems[a], gPlainItems[b]);
+}
+
+} // namespace
+
+// Plain functions serve as callbacks; a null function pointer or an empty std::function leaves
+// the callback unassigned, as an empty one does.
+TEST(zQSort, PlainFunctionsServeAndNullOnesCountAsMissing)
+{
+    TzQuickSort sorter;
+    gPlainItems = RandomValues(500, 100, 5);
+    sorter.SetCompareFunction(ComparePlainItems);
+    sorter.SetExchangeProcedure(&ExchangePlainItems);
+    EXPECT_TRUE(sorter.Execute(0, 499, 0));
+    EXPECT_TRUE(std::is_sorted(gPlainItems.begin(), gPlainItems.end()));
+
+    int (*noCompare)(int, int, int) = nullptr;
+    sorter.SetCompareFunction(noCompare);
+    EXPECT_FALSE(sorter.CompareFunction());
+    EXPECT_EQ(ErrorOfTwoItemSort(sorter), QStringLiteral("(TzQuickSort) Error:\rMust assign a Compare Function to perform sort"));
+    sorter.SetCompareFunction(ComparePlainItems);
+    sorter.SetExchangeProcedure(TzQuickSortExchangeProcedure());
+    EXPECT_EQ(ErrorOfTwoItemSort(sorter), QStringLiteral("(TzQuickSort) Error:\rMust assign an Exchange Procedure to perform sort"));
+}
+
 TEST(zQSort, CallbacksAssignedDuringASortServeTheNextSort)
 {
     TzQuickSort sorter;
