@@ -5,11 +5,11 @@
 #include "util/Zfilrtns.h"
 #include "util/Zothrtns.h"
 #include "util/Zstrrtns.h"
+#include "util/uScreenCursor.h"
 #include "util/zInter.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 quint16 SysCloseMsg = 0;
 quint16 ShowWindowMsg = 0;
@@ -150,13 +150,8 @@ void InitGlobals(const QStringList& Arguments)
     ProjectVar->Passed = false;
     ChainedStart = false;
 
-    const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([gui] {
-        if (gui)
-            QApplication::restoreOverrideCursor();
-    });
+    // The hourglass while the folders are read and checked, gone again also when a step stops.
+    TScreenCursor hourglass(Qt::WaitCursor);
 
     ProjectVar->ExePath = ProgramFolder();
     IsChainedStart(Arguments);

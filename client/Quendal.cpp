@@ -22,7 +22,6 @@ int RunMainBlock()
         platform::BroadcastSystemMessage(RestoreMsg, 0, 0);
         return 0;
     }
-    QApplication::setApplicationName(QLatin1String(QuendalCaption));
     auto QuendalForm = std::make_unique<TQuendalForm>();
     auto GlobalForm = std::make_unique<TGlobalForm>();
     QuendalForm->setWindowTitle(QLatin1String(QuendalCaption));
@@ -36,6 +35,7 @@ int main(int argc, char** argv)
 {
     platform::SetRuntimeDirVariable();
     QApplication app(argc, argv);
+    // The application's title, also of the boxes the start-up shows before any window.
     QApplication::setApplicationName(QLatin1String(QuendalCaption));
     int status = 1;
     try {

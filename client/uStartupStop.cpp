@@ -1,7 +1,6 @@
 #include "uStartupStop.h"
 #include "core/uStartupMessages.h"
-#include <QApplication>
-#include <QScopeGuard>
+#include "util/uScreenCursor.h"
 
 EStartupStopped::EStartupStopped()
     : Exception(QStringLiteral("The start-up was stopped."))
@@ -10,14 +9,10 @@ EStartupStopped::EStartupStopped()
 
 void StopStartup(const QString& Msg)
 {
-    const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const auto restore = qScopeGuard([gui] {
-        if (gui)
-            QApplication::restoreOverrideCursor();
-    });
-    ShowStartupMessage(Msg);
+    {
+        TScreenCursor cursor(Qt::ArrowCursor);
+        ShowStartupMessage(Msg);
+    }
     throw EStartupStopped();
 }
 

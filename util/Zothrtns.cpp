@@ -2,6 +2,7 @@
 #include "Zstrrtns.h"
 #include "uAppWindow.h"
 #include "uDataSet.h"
+#include "uScreenCursor.h"
 #include "platform/uIniFile.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
@@ -23,16 +24,6 @@ TConfirmYesNoBox& TheConfirmBox()
     static TConfirmYesNoBox box;
     return box;
 }
-
-// Shows a cursor over the whole application while it lives and puts back the one that showed
-// before, also when an error leaves the scope.
-class TScreenCursor {
-public:
-    explicit TScreenCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(QCursor(shape)); }
-    ~TScreenCursor() { QApplication::restoreOverrideCursor(); }
-    TScreenCursor(const TScreenCursor&) = delete;
-    TScreenCursor& operator=(const TScreenCursor&) = delete;
-};
 
 bool ShowConfirmBox(const QString& msg)
 {
