@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "client/QuenGlb.h"
 #include "client/QuenPvar.h"
+#include "client/uClientBoxes.h"
 #include "core/uStartupMessages.h"
 #include "util/Zothrtns.h"
 #include <QDir>
@@ -59,6 +60,43 @@ private:
     QTemporaryDir FTemp;
     TStartupMessageBox FPreviousBox;
     TConfirmYesNoBox FPreviousConfirm;
+};
+
+// The client windows' message boxes and modal windows answered here while it lives: each box's
+// text is collected and answered with Answer; each modal window is counted in Dialogs and handed
+// to WhileShown, then counts as closed.
+class TAnsweredBoxes {
+public:
+    TAnsweredBoxes()
+    {
+        FPreviousBox = SetClientMessageBox(
+            [this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+                Boxes << text;
+                return Answer;
+            });
+        FPreviousModal = SetClientModalRunner([this](QDialog* dialog) {
+            Dialogs << dialog;
+            if (WhileShown)
+                WhileShown(dialog);
+            return 0;
+        });
+    }
+    ~TAnsweredBoxes()
+    {
+        SetClientMessageBox(FPreviousBox);
+        SetClientModalRunner(FPreviousModal);
+    }
+    TAnsweredBoxes(const TAnsweredBoxes&) = delete;
+    TAnsweredBoxes& operator=(const TAnsweredBoxes&) = delete;
+
+    QStringList Boxes;
+    QMessageBox::StandardButton Answer = QMessageBox::Yes;
+    QList<QDialog*> Dialogs;
+    std::function<void(QDialog*)> WhileShown;
+
+private:
+    TClientMessageBox FPreviousBox;
+    TClientModalRunner FPreviousModal;
 };
 
 } // namespace clienttest

@@ -122,3 +122,15 @@ TEST(ProjectVarIni, TheDefaultDateFormatShowsYearMonthAndDay)
     EXPECT_EQ(FormatDateTime(QStringLiteral("c"), evening), QStringLiteral("2026.11.05 21:09:04"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("\"at\" t 'today'"), evening), QStringLiteral("at 21:09 today"));
 }
+
+// No system variable is ever found invalid; the message that would name one, and the stop.
+TEST(ProjectVarIni, AnInvalidVariableIsNamedAndStopsTheStartUp)
+{
+    TStartupFolder folder;
+    EXPECT_EQ(ProjectVar->GetInvalidSystemVar(), QString());
+    ProjectVar->EditCheck(QStringLiteral("\rPassed between Modules"));
+    EXPECT_TRUE(folder.Messages.isEmpty());
+    EXPECT_THROW(ProjectVar->ShowInvalidVariable(QStringLiteral("DataPath"), QStringLiteral("\rPassed between Modules")), EStartupStopped);
+    EXPECT_EQ(folder.Messages, QStringList { QStringLiteral("Invalid DataPath variable.\rError occured when the variable was \rPassed between "
+                                                            "Modules\r.. This problem must be resolved before using the system !!!") });
+}

@@ -1,0 +1,45 @@
+#include "uClientBoxes.h"
+#include <QApplication>
+#include <QDialog>
+
+namespace {
+
+TClientMessageBox& MessageBoxHook()
+{
+    static TClientMessageBox hook;
+    return hook;
+}
+
+TClientModalRunner& ModalHook()
+{
+    static TClientModalRunner hook;
+    return hook;
+}
+
+} // namespace
+
+QMessageBox::StandardButton ClientMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                             QMessageBox::StandardButtons buttons)
+{
+    if (MessageBoxHook())
+        return MessageBoxHook()(parent, icon, text, buttons);
+    QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+TClientMessageBox SetClientMessageBox(TClientMessageBox Box)
+{
+    return std::exchange(MessageBoxHook(), std::move(Box));
+}
+
+int RunClientModal(QDialog* dialog)
+{
+    if (ModalHook())
+        return ModalHook()(dialog);
+    return dialog->exec();
+}
+
+TClientModalRunner SetClientModalRunner(TClientModalRunner Runner)
+{
+    return std::exchange(ModalHook(), std::move(Runner));
+}

@@ -1,0 +1,504 @@
+// The main window in this process, on real folders of mail files written by the mail document,
+// their dates set on disk against a day the test chooses as today.
+#include "ClientTestSupport.h"
+#include "client/fEditLinkInfo.h"
+#include "client/fQuendalMain.h"
+#include "client/uClientBoxes.h"
+#include "core/uEMXmlParser.h"
+#include "platform/uDateFormat.h"
+#include "util/ZcbrdGrd.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <utime.h>
+
+namespace {
+
+using clienttest::TStartupFolder;
+
+const char* const FolderNames[] = {"InBox", "OutBox", "SentItems", "InboxError", "Drafts"};
+
+class TQuendalFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormInfoKey = QStringLiteral("Software\\Olvane\\QuendalTest\\FormInfo");
+        SetShortDateFormat(QStringLiteral("yyyy.mm.dd"));
+        QString* dirs[] = {&ProjectVar->InBoxDataDirectory, &ProjectVar->OutBoxDataDirectory,
+                           &ProjectVar->SentItemsDataDirectory, &ProjectVar->InboxErrorDataDirectory,
+                           &ProjectVar->DraftsDataDirectory};
+        for (int k = 0; k < 5; ++k) {
+            Folder.MakeDir(QStringLiteral("PostOfc/") + FolderNames[k]);
+            *dirs[k] = Folder.Folder() + QStringLiteral("PostOfc/") + FolderNames[k] + QLatin1Char('/');
+        }
+    }
+
+    // A form as the start-up makes it, activated, with today as the test says.
+    std::unique_ptr<TQuendalForm> NewForm()
+    {
+        auto form = std::make_unique<TQuendalForm>();
+        form->FolderView().SetTodaySource([this] { return Today; });
+        form->EmailWindow = [this](QWidget*, const QString& file) {
+            Opened << file;
+            if (WhileMailWindow)
+                WhileMailWindow();
+        };
+        form->FormActivate();
+        return form;
+    }
+
+    QString Dir(int folder) const { return Folder.Folder() + "PostOfc/" + FolderNames[folder] + '/'; }
+
+    // A mail file written by the mail document, its last-write time set to when.
+    QString WriteMail(int folder, const QString& name, const QString& from, const QString& subject,
+                      const QDateTime& when = QDateTime(QDate(2026, 3, 10), QTime(10, 0)))
+    {
+        TEMXmlParser mail;
+        mail.SetFrom(from);
+        mail.SetSubject(subject);
+        mail.SetToItem(0, QStringLiteral("to@example.org"));
+        mail.Body() << QStringLiteral("<p>body</p>");
+        const QString path = Dir(folder) + name;
+        mail.SaveToFile(path);
+        SetDate(path, when);
+        return path;
+    }
+    static void SetDate(const QString& path, const QDateTime& when)
+    {
+        utimbuf times{};
+        times.actime = times.modtime = static_cast<time_t>(when.toSecsSinceEpoch());
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    }
+
+    static QTreeWidgetItem* Node(TQuendalForm& form, int folder, int age = -1)
+    {
+        QTreeWidgetItem* root = form.QuenTreeView->topLevelItem(folder);
+        return age < 0 ? root : root->child(age);
+    }
+    static void Choose(TQuendalForm& form, int folder, int age = -1)
+    {
+        form.QuenTreeView->setCurrentItem(Node(form, folder, age));
+    }
+    static int Rows(const TQuendalForm& form) { return form.FilesGrid->model()->rowCount(); }
+    static QString Cell(const TQuendalForm& form, int row, int column)
+    {
+        const QAbstractItemModel* model = form.FilesGrid->model();
+        return model->data(model->index(row, column)).toString();
+    }
+    // The file names the grid shows, row by row.
+    static QStringList Names(const TQuendalForm& form)
+    {
+        QStringList names;
+        for (int row = 0; row < Rows(form); ++row)
+            names << Cell(form, row, 1);
+        return names;
+    }
+    static void SetActiveRow(TQuendalForm& form, int row)
+    {
+        form.FilesGrid->setCurrentIndex(form.FilesGrid->model()->index(row, 1));
+    }
+
+    TStartupFolder Folder;
+    QDate Today = QDate(2026, 3, 10);
+    clienttest::TAnsweredBoxes Answered;
+    QStringList& Boxes = Answered.Boxes;
+    QMessageBox::StandardButton& Answer = Answered.Answer;
+    QList<QDialog*>& Dialogs = Answered.Dialogs;
+    std::function<void(QDialog*)>& WhileShown = Answered.WhileShown;
+    QStringList Opened;
+    std::function<void()> WhileMailWindow;
+};
+
+TEST_F(TQuendalFormTest, TheWindowAsDesigned)
+{
+    auto form = NewForm();
+    EXPECT_EQ(form->objectName(), QStringLiteral("QuendalForm"));
+    EXPECT_EQ(form->width(), 866);
+    // Tool bar order.
+    QStringList bar;
+    for (QAction* a : form->MainToolBar->actions()) {
+        QWidget* w = form->MainToolBar->widgetForAction(a);
+        bar << (a->isSeparator() ? QStringLiteral("|") : w->objectName());
+    }
+    EXPECT_EQ(bar, (QStringList{"FunctionBtn", "|", "tbNewEmail", "ToolButton1", "ToolButton7", "ToolButton9",
+                                "ToolButton10", "|", "ToolButton3", "ToolButton2", "Label1", "SearchEdit", "Search"}));
+    EXPECT_EQ(form->FunctionBtn->toolTip(), QStringLiteral("Available Functions"));
+    EXPECT_EQ(form->Search->text(), QStringLiteral("Search"));
+    EXPECT_EQ(form->Label1->width(), 168);
+    EXPECT_EQ(form->SearchEdit->width(), 121);
+    EXPECT_EQ(form->Panel2->text(), QStringLiteral("Folders"));
+    EXPECT_EQ(form->QuenPageControl->tabText(1), QStringLiteral("Files"));
+    // Menus and popup.
+    const auto captions = [](const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    };
+    const QList<QAction*> menus = form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("Email"));
+    EXPECT_EQ(captions(menus[0]->menu()), (QStringList{"New Email", "-", "View Email Contents", "Delete Selected Emails",
+                                                       "-", "Select All Emails", "UnSelect All Emails", "-", "Exit"}));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("View"));
+    EXPECT_EQ(captions(menus[1]->menu()), (QStringList{"Refresh", "-", "View Email Contents"}));
+    EXPECT_EQ(captions(form->QuenPopupMenu),
+              (QStringList{"New Email", "-", "View Email Contents", "Delete Selected Emails", "-", "Send EMail", "-",
+                           "Select All Emails", "UnSelect All Emails", "-", "Add  to Link Man", "-", "Refresh"}));
+    for (QAction* a : {form->ExitAction, form->RefreshFilesAction, form->DeleteFilesAction, form->ViewFileAction,
+                       form->SelectAllFilesAction, form->UnSelectAllFilesAction, form->NewEmail})
+        EXPECT_EQ(a->toolTip(), a->text());
+    // Grid columns and rows.
+    const QAbstractItemModel* model = form->FilesGrid->model();
+    QStringList headings;
+    QList<int> widths;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        headings << model->headerData(c, Qt::Horizontal).toString();
+        widths << form->FilesGrid->columnWidth(c);
+    }
+    EXPECT_EQ(headings, (QStringList{"", "Email File Name", "From", "Subject", "Email File Date", "Size"}));
+    EXPECT_EQ(widths, (QList<int>{19, 126, 157, 130, 128, 150}));
+    // The tree: five roots, each with the four age nodes and their data.
+    ASSERT_EQ(form->QuenTreeView->topLevelItemCount(), 5);
+    const QStringList roots{"In Box", "Out Box", "Sent Items", "Inbox Error", "Drafts"};
+    for (int f = 0; f < 5; ++f) {
+        QTreeWidgetItem* root = Node(*form, f);
+        EXPECT_EQ(root->text(0), roots[f]);
+        EXPECT_EQ(root->data(0, StringDataRole).toString(), roots[f]);
+        EXPECT_EQ(root->data(0, StringData2Role).toString(), QString());
+        ASSERT_EQ(root->childCount(), 4);
+        const QStringList ages{"Today", "Yesterday", "Before One Week", "After One Week"};
+        const QStringList inBoxData{"today", "Yesterday", "One Week Ago", "Before One Week"};
+        const QStringList numbers{"1", "2", "7", "8"};
+        for (int a = 0; a < 4; ++a) {
+            EXPECT_EQ(root->child(a)->text(0), ages[a]);
+            EXPECT_EQ(root->child(a)->data(0, StringDataRole).toString(), f == 0 ? inBoxData[a] : ages[a]);
+            EXPECT_EQ(root->child(a)->data(0, StringData2Role).toString(), numbers[a]);
+        }
+    }
+    // The fixed user, in memory only.
+    EXPECT_EQ(ProjectVar->UserId + ProjectVar->UserFirstName + ProjectVar->UserLastName + ProjectVar->AuthStr,
+              QStringLiteral("ADMINQuenAdministratorY"));
+}
+
+TEST_F(TQuendalFormTest, AfterTheFirstActivationOnlyHeadingsUntilANodeIsChosen)
+{
+    WriteMail(0, "a.xml", "a@x", "A");
+    auto form = NewForm();
+    EXPECT_EQ(Rows(*form), 0);
+    EXPECT_FALSE(form->QuenPageControl->isTabVisible(1));
+    EXPECT_FALSE(form->ViewFileAction->isEnabled());
+    EXPECT_FALSE(form->DeleteFilesAction->isEnabled());
+    EXPECT_TRUE(form->NewEmail->isEnabled());
+    Choose(*form, 0);
+    EXPECT_TRUE(form->QuenPageControl->isTabVisible(1));
+    EXPECT_EQ(form->CurrDirectoryType(), 1);
+    EXPECT_EQ(Names(*form), QStringList{"a.xml"});
+    EXPECT_TRUE(form->ViewFileAction->isEnabled());
+}
+
+TEST_F(TQuendalFormTest, AgeNodesListByCalendarDays)
+{
+    struct Case {
+        QDate today;
+        QDateTime file;
+        QList<int> nodes; // -1 the folder, 0-3 the age nodes
+    };
+    const auto at = [](int y, int m, int d, int h = 12, int n = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, n, s)); };
+    const std::vector<Case> cases = {
+        {QDate(2026, 3, 10), at(2026, 3, 10, 0, 0, 0), {-1, 0, 2}},
+        {QDate(2026, 3, 10), at(2026, 3, 10, 23, 59, 58), {-1, 0, 2}},
+        {QDate(2026, 3, 10), at(2026, 3, 9, 23, 59, 58), {-1, 1, 2}},
+        {QDate(2026, 3, 1), at(2026, 2, 28), {-1, 1, 2}},   // month end
+        {QDate(2024, 3, 1), at(2024, 2, 29), {-1, 1, 2}},   // leap day
+        {QDate(2024, 3, 1), at(2024, 2, 28), {-1, 2}},
+        {QDate(2026, 1, 1), at(2025, 12, 31), {-1, 1, 2}},  // year end
+        {QDate(2026, 1, 3), at(2025, 12, 28), {-1, 2}},    // age 6 across the year
+        {QDate(2026, 1, 3), at(2025, 12, 27), {-1, 3}},    // age 7 across the year
+        {QDate(2026, 3, 10), at(2026, 3, 4), {-1, 2}},      // age 6
+        {QDate(2026, 3, 10), at(2026, 3, 3), {-1, 3}},      // age 7
+        {QDate(2026, 3, 10), at(2026, 3, 11), {-1, 2}},     // the future
+        {QDate(2026, 3, 10), at(2025, 3, 10), {-1, 3}},
+    };
+    auto form = NewForm();
+    const QString path = WriteMail(0, "m.xml", "a@x", "A");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toString(Qt::ISODate).toStdString() + " on " + c.today.toString(Qt::ISODate).toStdString());
+        Today = c.today;
+        SetDate(path, c.file);
+        QList<int> listed;
+        for (int age = -1; age < 4; ++age) {
+            Choose(*form, 0, age);
+            const QStringList names = Names(*form);
+            ASSERT_EQ(names.size(), 1); // the file, or the one empty row
+            if (names[0] == QStringLiteral("m.xml"))
+                listed << age;
+        }
+        EXPECT_EQ(listed, c.nodes);
+    }
+}
+
+TEST_F(TQuendalFormTest, AnAgeNodeShowsItsDesignedTextOnceThenItsFolder)
+{
+    auto form = NewForm();
+    Choose(*form, 0, 2);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("One Week Ago"));
+    EXPECT_EQ(form->CurrDirectoryType(), 1);
+    EXPECT_EQ(form->CurrDirectoryName(), Dir(0));
+    Choose(*form, 1);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("Out Box"));
+    Choose(*form, 0, 2);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("In Box"));
+    Choose(*form, 3, 0);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("Today"));
+    EXPECT_EQ(form->CurrDirectoryType(), 4);
+    form->QuenTreeView->setCurrentItem(nullptr);
+    EXPECT_EQ(form->CurrDirectoryType(), 0);
+    EXPECT_EQ(form->DirPanel->text(), QString());
+    EXPECT_FALSE(form->QuenPageControl->isTabVisible(1));
+}
+
+TEST_F(TQuendalFormTest, CellsShowTheMailInUnicodeCutTo100WithDateAndSize)
+{
+    const QString longSubject = QString(150, QLatin1Char('s')) + QString(150, QLatin1Char('t'));
+    WriteMail(0, "20260310100000.xml", "Пётр <p@x>", "Привет", QDateTime(QDate(2026, 3, 10), QTime(10, 0, 4)));
+    WriteMail(0, "b.XML", "b@x", longSubject, QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
+    testsupport::writeFile(Dir(0) + "c.txt", "not a mail");
+    auto form = NewForm();
+    Choose(*form, 0);
+    ASSERT_EQ(Rows(*form), 2);
+    const int cyr = Cell(*form, 0, 1) == QStringLiteral("b.XML") ? 1 : 0;
+    EXPECT_EQ(Cell(*form, cyr, 2), QStringLiteral("Пётр <p@x>"));
+    EXPECT_EQ(Cell(*form, cyr, 3), QStringLiteral("Привет"));
+    EXPECT_EQ(Cell(*form, cyr, 4), FormatDateTime(QStringLiteral("c"), QDateTime(QDate(2026, 3, 10), QTime(10, 0, 4))));
+    EXPECT_TRUE(Cell(*form, cyr, 4).startsWith(QStringLiteral("2026.03.10 ")));
+    EXPECT_EQ(Cell(*form, cyr, 5), QString::number(QFileInfo(Dir(0) + "20260310100000.xml").size()));
+    EXPECT_EQ(Cell(*form, cyr, 0), QString());
+    const QAbstractItemModel* model = form->FilesGrid->model();
+    EXPECT_EQ(model->data(model->index(0, 5), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(Cell(*form, 1 - cyr, 3), longSubject.left(100));
+    EXPECT_EQ(Cell(*form, 1 - cyr, 4), QStringLiteral("2026.03.09")); // midnight: no time
+    EXPECT_EQ(form->FilesGrid->rowHeight(0), 22);
+    // The active row is the last.
+    EXPECT_EQ(form->FilesGrid->currentIndex().row(), 1);
+}
+
+TEST_F(TQuendalFormTest, ABadFileShowsNothingOfTheFileBeforeIt)
+{
+    WriteMail(0, "good.xml", "good@x", "Good");
+    testsupport::writeFile(Dir(0) + "bad.xml", "<mail><message><from>half");
+    auto form = NewForm();
+    Choose(*form, 0);
+    ASSERT_EQ(Rows(*form), 2);
+    for (int row = 0; row < 2; ++row) {
+        const bool bad = Cell(*form, row, 1) == QStringLiteral("bad.xml");
+        EXPECT_EQ(Cell(*form, row, 2), bad ? QString() : QStringLiteral("good@x"));
+        EXPECT_EQ(Cell(*form, row, 3), bad ? QString() : QStringLiteral("Good"));
+    }
+    // The search does not find the good file's texts in the bad one either: only one hit row.
+    form->SearchEdit->setText(QStringLiteral("Good"));
+    form->SearchClick();
+    EXPECT_EQ(Cell(*form, form->FilesGrid->currentIndex().row(), 1), QStringLiteral("good.xml"));
+}
+
+TEST_F(TQuendalFormTest, ARowWithoutAFileIsNone)
+{
+    WriteMail(0, "old.xml", "a@x", "A", QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    auto form = NewForm();
+    for (const int folder : {1, 0}) {
+        Choose(*form, folder, folder == 0 ? 0 : -1); // an empty folder; a filter nothing passes
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Rows(*form), 1);
+        EXPECT_EQ(Cell(*form, 0, 1), QString());
+        EXPECT_TRUE(form->ActiveRowIsNoFile());
+        EXPECT_FALSE(form->ViewFileAction->isEnabled());
+        EXPECT_FALSE(form->DeleteFilesAction->isEnabled());
+        Q_EMIT form->FilesGrid->doubleClicked(form->FilesGrid->model()->index(0, 1));
+        form->AddtoLinkMan1->trigger();
+        form->DeleteFilesActionExecute();
+        EXPECT_TRUE(Opened.isEmpty());
+        EXPECT_TRUE(Dialogs.isEmpty());
+        EXPECT_TRUE(Boxes.isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo::exists(Dir(0) + "old.xml"));
+}
+
+TEST_F(TQuendalFormTest, DeletingThreeOfTenInAFilteredView)
+{
+    for (int k = 0; k < 10; ++k)
+        WriteMail(0, QStringLiteral("m%1.xml").arg(k), "a@x", "A",
+                  k % 2 ? QDateTime(QDate(2026, 3, 10), QTime(8, k)) : QDateTime(QDate(2026, 2, 1), QTime(8, k)));
+    auto form = NewForm();
+    Choose(*form, 0, 0); // Today: the five odd ones
+    const QStringList before = Names(*form);
+    ASSERT_EQ(before.size(), 5);
+    form->FilesGrid->clearSelection();
+    auto* selection = form->FilesGrid->selectionModel();
+    for (const int row : {0, 2, 3})
+        selection->select(form->FilesGrid->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Answer = QMessageBox::No;
+    form->DeleteFilesActionExecute();
+    EXPECT_EQ(Names(*form), before);
+    Answer = QMessageBox::Yes;
+    form->DeleteFilesActionExecute();
+    EXPECT_EQ(Boxes, (QStringList{"Delete Selected Files(s)?", "Delete Selected Files(s)?"}));
+    EXPECT_EQ(Names(*form), (QStringList{before[1], before[4]}));
+    for (const int row : {0, 2, 3})
+        EXPECT_FALSE(QFileInfo::exists(Dir(0) + before[row])) << before[row].toStdString();
+    Choose(*form, 0);
+    EXPECT_EQ(Rows(*form), 7); // the old ones stay
+    EXPECT_EQ(form->FilesGrid->currentIndex().row(), 6);
+}
+
+TEST_F(TQuendalFormTest, AFileThatCannotBeDeletedIsNamedAndTheRestGoOn)
+{
+    WriteMail(2, "a.xml", "a@x", "A");
+    auto form = NewForm();
+    Choose(*form, 2);
+    testsupport::UnwritableFile lock(Dir(2) + "a.xml");
+    if (!lock.Ok())
+        GTEST_SKIP() << "cannot make the folder unwritable here";
+    form->DeleteFilesActionExecute();
+    EXPECT_EQ(Boxes, (QStringList{"Delete Selected Files(s)?", "Unable to delete file : " + Dir(2) + "a.xml"}));
+    EXPECT_EQ(Names(*form), QStringList{"a.xml"});
+}
+
+TEST_F(TQuendalFormTest, RefreshTakesNewChangedAndGoneFiles)
+{
+    const QString first = WriteMail(0, "a.xml", "a@x", "First");
+    WriteMail(0, "gone.xml", "g@x", "Gone");
+    auto form = NewForm();
+    Choose(*form, 0);
+    WriteMail(0, "new.xml", "n@x", "New mail");
+    WriteMail(0, "a.xml", "a@x", "Changed subject", QDateTime(QDate(2026, 3, 10), QTime(11, 0)));
+    QFile::remove(Dir(0) + "gone.xml");
+    form->RefreshFilesActionExecute();
+    QStringList rows;
+    for (int row = 0; row < Rows(*form); ++row)
+        rows << Cell(*form, row, 1) + '|' + Cell(*form, row, 3);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"a.xml|Changed subject", "new.xml|New mail"}));
+}
+
+TEST_F(TQuendalFormTest, SendEMailOnlyOnTheOutBoxStartsTheProcessorWithOne)
+{
+    const QString record = Folder.Folder() + "pelvor-args";
+    testsupport::writeFile(Folder.Folder() + "pelvor",
+                           "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + record.toUtf8() + "'\n");
+    QFile::setPermissions(Folder.Folder() + "pelvor", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto form = NewForm();
+    form->QuenPopupMenuPopup();
+    EXPECT_FALSE(form->mmSendEmail->isEnabled()); // no node chosen yet
+    for (int folder = 0; folder < 5; ++folder)
+        for (int age = -1; age < 4; ++age) {
+            Choose(*form, folder, age);
+            form->QuenPopupMenuPopup();
+            EXPECT_EQ(form->mmSendEmail->isEnabled(), folder == 1) << folder << " " << age;
+        }
+    Choose(*form, 1, 3);
+    form->QuenPopupMenuPopup();
+    form->mmSendEmail->trigger();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(record) && !testsupport::readFile(record).isEmpty(); }));
+    EXPECT_EQ(testsupport::readFile(record), QByteArray("[1]"));
+    EXPECT_TRUE(Boxes.isEmpty());
+    // No program there: the failure is shown.
+    QFile::remove(Folder.Folder() + "pelvor");
+    form->mmSendEmail->trigger();
+    EXPECT_EQ(Boxes.size(), 1);
+}
+
+TEST_F(TQuendalFormTest, SearchGoesFileByFileExactBeforePartial)
+{
+    WriteMail(0, "one.xml", "x@x", "x");
+    WriteMail(0, "two.xml", "x@x", "x");
+    auto form = NewForm();
+    Choose(*form, 0);
+    const QString first = Cell(*form, 0, 1), second = Cell(*form, 1, 1);
+    // The first listed file's subject only holds the text; the second's From equals it.
+    WriteMail(0, first, "a@x", "report abc");
+    WriteMail(0, second, "abc", "other");
+    const auto search = [&form](const QString& text) {
+        SetActiveRow(*form, 1);
+        form->FilesGrid->setCurrentIndex(form->FilesGrid->model()->index(1, 0));
+        form->SearchEdit->setText(text);
+        form->SearchClick();
+        const QModelIndex at = form->FilesGrid->currentIndex();
+        return QStringLiteral("%1,%2").arg(at.row()).arg(at.column());
+    };
+    EXPECT_EQ(search("abc"), "0,3");        // a part in an earlier file wins
+    EXPECT_EQ(search(second), "1,1");       // the name
+    EXPECT_EQ(search("other"), "1,3");
+    EXPECT_EQ(search("2026.03.10"), "0,4"); // the short date
+    EXPECT_EQ(search("ABC"), "1,0");        // case-sensitive: nothing, the cell stays
+    EXPECT_EQ(search(""), "1,0");
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(TQuendalFormTest, ViewNewAndAddToLinkMan)
+{
+    const QString path = WriteMail(0, "a.xml", "Sender <s@x>", "A");
+    auto form = NewForm();
+    Choose(*form, 0);
+    form->ViewFileActionExecute();
+    Q_EMIT form->FilesGrid->doubleClicked(form->FilesGrid->model()->index(0, 2));
+    EXPECT_EQ(Opened, (QStringList{path, path}));
+    // A new mail saved into the shown folder is listed afterwards.
+    Opened.clear();
+    WhileMailWindow = [this] { WriteMail(0, "saved.xml", "me@x", "Saved"); };
+    form->NewEmailExecute();
+    EXPECT_EQ(Opened, QStringList{QString()});
+    EXPECT_EQ(Rows(*form), 2);
+    // Add to Link Man: the add dialog with the active mail's sender.
+    WhileMailWindow = nullptr;
+    SetActiveRow(*form, Cell(*form, 0, 1) == QStringLiteral("a.xml") ? 0 : 1);
+    QString shownAddress;
+    WhileShown = [&shownAddress](QDialog* dialog) {
+        auto* add = qobject_cast<TEditLinkInfoForm*>(dialog);
+        ASSERT_NE(add, nullptr);
+        shownAddress = add->ComboBox1->currentText();
+    };
+    form->AddtoLinkMan1->trigger();
+    EXPECT_EQ(shownAddress, QStringLiteral("Sender <s@x>"));
+}
+
+TEST_F(TQuendalFormTest, HelpAndClipboardCount)
+{
+    auto form = NewForm();
+    form->FunctionBtn->click();
+    EXPECT_EQ(Boxes, QStringList{"To access more functions :\r- Right Click your mouse over the Data Grid \r"
+                                 "- Right Click your mouse over the Data Tree "});
+    EXPECT_EQ(form->StatusPanels[1]->text(), QString());
+    form->FilesClpBrd().AddEmptyRec();
+    form->FilesClpBrd().AddEmptyRec();
+    EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("Clipboard  Files : 2"));
+    form->FilesClpBrd().ClearRecs();
+    EXPECT_EQ(form->StatusPanels[1]->text(), QString());
+}
+
+TEST_F(TQuendalFormTest, TheLayoutIsKept)
+{
+    {
+        auto form = NewForm();
+        form->show();
+        form->setGeometry(40, 50, 900, 520);
+        form->Splitter2->setSizes({230, 600});
+        form->close();
+    }
+    auto form = NewForm();
+    EXPECT_EQ(form->size(), QSize(900, 520));
+    EXPECT_EQ(form->Splitter2->sizes().value(0), 230);
+}
+
+} // namespace
