@@ -1,6 +1,9 @@
 #include "fNewEmail.h"
 #include "QuenGlb.h"
 #include "QuenPvar.h"
+#include "fLinkMan.h"
+#include "uClientBoxes.h"
+#include "uLinkManFile.h"
 #include "core/uMailFileNames.h"
 #include "platform/uSysUtils.h"
 #include "uMailCompose.h"
@@ -63,19 +66,14 @@ constexpr int FileInfoRole = Qt::UserRole;
 TNewEmailHooks RealHooks()
 {
     TNewEmailHooks hooks;
-    hooks.ShowMessage = [](QWidget* owner, const QString& text) { QMessageBox::information(owner, QCoreApplication::applicationName(), text); };
-    hooks.ConfirmYesNo = [](QWidget* owner, const QString& text) {
-        return QMessageBox::warning(owner, QCoreApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
-    };
     hooks.OpenFileName = [](QWidget* owner) { return QFileDialog::getOpenFileName(owner); };
     hooks.SaveFileName = [](QWidget* owner, const QString& name) { return QFileDialog::getSaveFileName(owner, QString(), name); };
     hooks.OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    hooks.PickAddresses = nullptr; // set by the contact list's unit (uEmailWindow)
+    hooks.PickAddresses = &PickLinkManAddresses;
     return hooks;
 }
 
-// The cursor of each path of a command: the arrow while the user reads a message.
+// The body of a mail as one text, without the blanks and line breaks around it.
 QString TrimmedLines(const QStringList& lines)
 {
     return Trim(lines.join(QStringLiteral("\r\n")));
@@ -413,7 +411,10 @@ void TfrmNewEmail::FormResize()
 void TfrmNewEmail::closeEvent(QCloseEvent* event)
 {
     if (FEmailType == etEdit && !FHadSv
-        && !NewEmailHooks().ConfirmYesNo(this, TranslateText(QStringLiteral("the Email is Editing, Sure you want to Exit without Save or Send?")))) {
+        && ClientMessageBox(this, QMessageBox::Warning,
+                            TranslateText(QStringLiteral("the Email is Editing, Sure you want to Exit without Save or Send?")),
+                            QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes) {
         event->ignore();
         return;
     }
@@ -467,12 +468,12 @@ void TfrmNewEmail::Guarded(const std::function<void()>& command)
     } catch (...) {
         error = ExceptionMessage(std::current_exception());
     }
-    ShowMessage(error);
+    ShowMessage(error, QMessageBox::Critical);
 }
 
-void TfrmNewEmail::ShowMessage(const QString& text)
+void TfrmNewEmail::ShowMessage(const QString& text, QMessageBox::Icon icon)
 {
-    NewEmailHooks().ShowMessage(this, text);
+    ClientMessageBox(this, icon, text);
 }
 
 // ---- Attachments ------------------------------------------------------------------------------
@@ -831,10 +832,7 @@ void TfrmNewEmail::InsertReplyBody(const QString& S)
 void TfrmNewEmail::PickAddresses(QPlainTextEdit* memo)
 {
     Guarded([this, memo] {
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/data/PostOfc/LinkMan/LinkMan.xml");
-        if (!NewEmailHooks().PickAddresses)
-            return;
-        const QString chosen = NewEmailHooks().PickAddresses(path);
+        const QString chosen = NewEmailHooks().PickAddresses(LinkManFileName());
         if (!chosen.isEmpty())
             memo->setPlainText(chosen);
     });

@@ -2,12 +2,14 @@
 // reply, and writes what it composes as a mail file into the processor's outbox (Send) or drafts
 // folder (Save). Its attachment list holds local files and attachments of the mail shown.
 //
-// Boxes, file dialogs, the contact picker and the desktop's opening of a file go through
-// NewEmailHooks(), which tests replace, so that no modal box blocks a test.
+// Message boxes go through the client's box hook (uClientBoxes); file dialogs, the contact picker
+// and the desktop's opening of a file through NewEmailHooks(); tests replace both, so that no
+// modal box blocks a test.
 #pragma once
 #include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
 #include <QDialog>
+#include <QMessageBox>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -35,17 +37,14 @@ struct TzFileInfo {
 using pzFileInfo = TzFileInfo*;
 
 struct TNewEmailHooks {
-    // An information, warning or error text for the user.
-    std::function<void(QWidget* owner, const QString& text)> ShowMessage;
-    // A warning with Yes and No; true for Yes.
-    std::function<bool(QWidget* owner, const QString& text)> ConfirmYesNo;
     // The file chosen to attach; empty when cancelled.
     std::function<QString(QWidget* owner)> OpenFileName;
     // The file to save an attachment as, proposing Name; empty when cancelled.
     std::function<QString(QWidget* owner, const QString& name)> SaveFileName;
     // Opens a file with the desktop's application for its type.
     std::function<void(const QString& path)> OpenDocument;
-    // The contact picker over the contact-list file: the chosen addresses, each followed by ";".
+    // The contact picker over the contact-list file: the chosen addresses, each followed by ";"
+    // (PickLinkManAddresses).
     std::function<QString(const QString& contactFile)> PickAddresses;
 };
 // The hooks in use; the real boxes and dialogs until a test puts in others.
@@ -136,7 +135,7 @@ private:
     void InsertReplyBody(const QString& S);
     // Runs a command of the window; what it raises is shown, never passed on to the event loop.
     void Guarded(const std::function<void()>& command);
-    void ShowMessage(const QString& text);
+    void ShowMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
     QListWidgetItem* AddLocalFileEntry(const QString& path);
     // The position among the entries of the same caption (0 for the first).
     int CaptionOccurrence(QListWidgetItem* item) const;

@@ -3,6 +3,7 @@
 #pragma once
 #include "ClientTestSupport.h"
 #include "client/fNewEmail.h"
+#include "client/uClientBoxes.h"
 #include "client/uMailHtmlView.h"
 #include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
@@ -37,16 +38,20 @@ protected:
     QStringList PickedFiles; // the contact files the picker was shown over
     QString Picked;          // what the picker answers
     TNewEmailHooks Previous;
+    TClientMessageBox PreviousBox;
 
     void SetUp() override
     {
         Previous = NewEmailHooks();
-        TNewEmailHooks& hooks = NewEmailHooks();
-        hooks.ShowMessage = [this](QWidget*, const QString& text) { Messages << text; };
-        hooks.ConfirmYesNo = [this](QWidget*, const QString& text) {
+        PreviousBox = SetClientMessageBox([this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons) {
+            if (!buttons.testFlag(QMessageBox::Yes)) {
+                Messages << text;
+                return QMessageBox::Ok;
+            }
             Questions << text;
-            return Answers.isEmpty() ? false : Answers.takeFirst();
-        };
+            return !Answers.isEmpty() && Answers.takeFirst() ? QMessageBox::Yes : QMessageBox::No;
+        });
+        TNewEmailHooks& hooks = NewEmailHooks();
         hooks.OpenFileName = [this](QWidget*) { return OpenNames.isEmpty() ? QString() : OpenNames.takeFirst(); };
         hooks.SaveFileName = [this](QWidget*, const QString& name) {
             Proposed << name;
@@ -68,6 +73,7 @@ protected:
     void TearDown() override
     {
         NewEmailHooks() = Previous;
+        SetClientMessageBox(PreviousBox);
         TfrmNewEmail::SetStartDelay(1000);
         TPelvorOpt::SetSettingsFolder(QString());
     }

@@ -1,6 +1,9 @@
 // Send, Save, Reply and the contact picker of the mail window, and the address rules they use.
 #include "NewEmailFixture.h"
 #include "client/uMailCompose.h"
+#include "client/fLinkMan.h"
+#include "client/uEmailWindow.h"
+#include "client/uLinkManFile.h"
 #include <QFile>
 
 using namespace clienttest;
@@ -224,7 +227,7 @@ TEST_F(NewEmailTest, ThePickerOnlyInAReply)
     window->ReplyBtnClick();
     window->mmCcAddr->setPlainText(QStringLiteral("old@example.com"));
     window->Label3Click();
-    ASSERT_EQ(PickedFiles, QStringList { QCoreApplication::applicationDirPath() + "/data/PostOfc/LinkMan/LinkMan.xml" });
+    ASSERT_EQ(PickedFiles, QStringList { Program.Folder() + "data/PostOfc/LinkMan/LinkMan.xml" });
     EXPECT_EQ(window->mmCcAddr->toPlainText(), Picked);
     // Nothing chosen leaves the field as it was.
     Picked.clear();
@@ -232,4 +235,61 @@ TEST_F(NewEmailTest, ThePickerOnlyInAReply)
     window->ToLabelClick();
     EXPECT_EQ(window->mmToAddr->toPlainText(), "o@example.com");
     EXPECT_EQ(PickedFiles.size(), 3);
+}
+
+TEST_F(NewEmailTest, ThePickerOverARealAndAMissingContactFile)
+{
+    NewEmailHooks().PickAddresses = Previous.PickAddresses; // the contact list's own picker
+    auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("p.xml"), QStringLiteral("o@example.com"), { Account }, {}));
+    window->ReplyBtnClick();
+    window->mmCcAddr->setPlainText(QStringLiteral("old@example.com"));
+    QList<QDialog*> shown;
+    const TClientModalRunner previous = SetClientModalRunner([&shown](QDialog* dialog) {
+        shown << dialog;
+        auto* picker = static_cast<TlinkManForm*>(dialog);
+        picker->AddAllBtnClick();
+        picker->BitBtn1Click();
+        return 0;
+    });
+    // No contact file: an empty picker, the field stays.
+    window->Label3Click();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(window->mmCcAddr->toPlainText(), "old@example.com");
+    testsupport::writeFile(LinkManFileName(), "<LinkMan><attribute id=\"PH260101\"><firstname>Ann</firstname><lastname>Berg</lastname>"
+                                              "<emailaddr>ann@example.com</emailaddr></attribute><attribute id=\"PH260101\"><firstname>Bo</firstname>"
+                                              "<lastname>Lind</lastname><emailaddr>bo@example.com</emailaddr></attribute></LinkMan>");
+    window->Label3Click();
+    EXPECT_EQ(window->mmCcAddr->toPlainText(), "ann@example.com;bo@example.com;");
+    // A contact file that cannot be read: its error is shown, the field stays.
+    testsupport::writeFile(LinkManFileName(), "<LinkMan><attribute>");
+    window->Label4Click();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(Messages.size(), 1);
+    EXPECT_EQ(window->mmBccAddr->toPlainText(), "");
+    SetClientModalRunner(previous);
+}
+
+TEST_F(NewEmailTest, TheMainWindowsFactoryOpensTheWindowModally)
+{
+    const QString file = WriteMail(QStringLiteral("f.xml"), QStringLiteral("o@example.com"), { Account }, {});
+    QStringList seen;
+    const TClientModalRunner previous = SetClientModalRunner([&seen](QDialog* dialog) {
+        auto* window = qobject_cast<TfrmNewEmail*>(dialog);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return 0;
+        window->show();
+        EXPECT_TRUE(testsupport::waitUntil([window] { return window->Started(); }));
+        seen << QString::number(window->FEmailType) + "|" + window->FXmlFullFileName + "|" + window->edtFrom->text();
+        return 0;
+    });
+    ShowEmailWindow(nullptr, file);
+    ShowEmailWindow(nullptr, QString());
+    SetClientModalRunner(previous);
+    EXPECT_EQ(seen, QStringList({ "2|" + file + "|o@example.com", "0||" }));
+    // Settings that cannot be read: the window is not made, the error is shown.
+    testsupport::writeFile(TPelvorOpt::SettingsFileName(), "[Outbox]\nOutBoxDir=/proc/no/such/folder/\n");
+    ShowEmailWindow(nullptr, file);
+    EXPECT_EQ(Messages.size(), 1);
+    EXPECT_EQ(seen.size(), 2);
 }
