@@ -761,35 +761,16 @@ QString TfrmNewEmail::DraftsFolder() const
     return ProjectVar->DraftsDataDirectory;
 }
 
-void TfrmNewEmail::tbSendClick()
+void TfrmNewEmail::WriteComposed(bool Send)
 {
     bool written = false;
     Guarded([&] {
         auto mail = std::make_unique<TEMXmlParser>();
         {
             TScreenCursor hourglass(Qt::WaitCursor);
-            if (!FillMail(*mail, true))
+            const QString folder = Send ? FOption.OutboxDir() : DraftsFolder();
+            if (!FillMail(*mail, Send))
                 return;
-            AttachEntries(*mail, FOption.OutboxDir());
-            WriteMail(std::move(mail), FOption.OutboxDir());
-        }
-        written = true;
-    });
-    if (!written)
-        return;
-    FHadSv = true;
-    ShowMessage(TranslateText(QStringLiteral("Create xml File success!You can find it in the outbox.")));
-}
-
-void TfrmNewEmail::tbSaveClick()
-{
-    bool written = false;
-    Guarded([&] {
-        auto mail = std::make_unique<TEMXmlParser>();
-        {
-            TScreenCursor hourglass(Qt::WaitCursor);
-            const QString folder = DraftsFolder();
-            FillMail(*mail, false);
             AttachEntries(*mail, folder);
             WriteMail(std::move(mail), folder);
         }
@@ -798,7 +779,18 @@ void TfrmNewEmail::tbSaveClick()
     if (!written)
         return;
     FHadSv = true;
-    ShowMessage(TranslateText(QStringLiteral("Save xml file success! you can find it in the Draft box")));
+    ShowMessage(Send ? TranslateText(QStringLiteral("Create xml File success!You can find it in the outbox."))
+                     : TranslateText(QStringLiteral("Save xml file success! you can find it in the Draft box")));
+}
+
+void TfrmNewEmail::tbSendClick()
+{
+    WriteComposed(true);
+}
+
+void TfrmNewEmail::tbSaveClick()
+{
+    WriteComposed(false);
 }
 
 void TfrmNewEmail::ReplyBtnClick()

@@ -151,6 +151,8 @@ private:
     // Writes mail under the next free time-stamp name of folder and makes it the window's mail.
     void WriteMail(std::unique_ptr<TEMXmlParser> mail, const QString& folder);
     QString DraftsFolder() const;
+    // Send (checked, into the outbox) or Save (unchecked, into the drafts folder).
+    void WriteComposed(bool Send);
 
     bool FHadSv = false;
     qint32 FCount = 0;
