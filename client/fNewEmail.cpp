@@ -30,10 +30,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -57,7 +60,10 @@ constexpr int FieldRightMargin = 20;
 constexpr int RowHeight = 21;
 constexpr int PanelPadding = 2;
 constexpr int SplitterHeight = 5;
-constexpr int AttachmentsButtonWidth = 78;
+constexpr int AttachmentsButtonWidth = 80;
+// The header's texts in the small size of a mail header, so that "Attachments" fits left of the
+// fields and "Attachments..." into its button.
+constexpr int HeaderPointSize = 8;
 constexpr int AttachmentListInitialHeight = 25;
 constexpr int AttachmentListMaxGrowth = 55;
 // An entry's data: the TzFileInfo of a local-file entry; none for an entry of the mail.
@@ -71,6 +77,27 @@ TNewEmailHooks RealHooks()
     hooks.OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     hooks.PickAddresses = &PickLinkManAddresses;
     return hooks;
+}
+
+// The lines a memo shows: each of its lines, wrapped at the width it has without a scroll bar,
+// counts with every row it takes (an address list joined into one line may take several).
+int MemoLines(const QPlainTextEdit* memo)
+{
+    const qreal width = memo->width() - 2 * memo->frameWidth() - 2 * memo->document()->documentMargin();
+    int n = 0;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), memo->font());
+        layout.setTextOption(memo->document()->defaultTextOption());
+        layout.beginLayout();
+        int rows = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(width, 1));
+            ++rows;
+        }
+        layout.endLayout();
+        n += std::max(rows, 1);
+    }
+    return n;
 }
 
 // The body of a mail as one text, without the blanks and line breaks around it.
@@ -161,6 +188,9 @@ void TfrmNewEmail::BuildControls()
 
     FHeader = new QWidget(this);
     FHeader->setObjectName(QStringLiteral("HeaderPanel"));
+    QFont headerFont = FHeader->font();
+    headerFont.setPointSize(HeaderPointSize);
+    FHeader->setFont(headerFont);
     const auto label = [this](const char* name, const QString& text, bool underlined = false) {
         auto* l = new QLabel(text, FHeader);
         l->setObjectName(QString::fromLatin1(name));
@@ -185,6 +215,8 @@ void TfrmNewEmail::BuildControls()
         m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m->document()->setDocumentMargin(1);
         m->setTabChangesFocus(true);
+        // Like an edit control: a long address list without blanks breaks anywhere.
+        m->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m->installEventFilter(this);
         return m;
     };
@@ -226,6 +258,8 @@ void TfrmNewEmail::BuildControls()
     btAttachments = new QPushButton(QStringLiteral("Attachments..."), FHeader);
     btAttachments->setObjectName(QStringLiteral("btAttachments"));
     btAttachments->setFixedSize(AttachmentsButtonWidth, RowHeight + 2);
+    // Its text in 80 pixels, the width the list leaves it.
+    btAttachments->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 1px; font-size: 7pt; }"));
     connect(btAttachments, &QPushButton::clicked, this, &TfrmNewEmail::btAttachmentsClick);
 
     PopupMenu1 = new QMenu(this);
@@ -279,7 +313,7 @@ void TfrmNewEmail::LayoutHeader()
     Label5->setGeometry(8, y, 60, RowHeight);
     edtSubject->setGeometry(FieldLeft, y, w, RowHeight);
     y += RowHeight + PanelPadding;
-    Label7->setGeometry(2, y + 2, FieldLeft - 4, RowHeight);
+    Label7->setGeometry(0, y + 2, FieldLeft - 1, RowHeight);
     lvAttachments->move(FieldLeft, y);
     btAttachments->move(FieldLeft + w - btAttachments->width(), y);
     y += std::max(lvAttachments->height(), btAttachments->height()) + PanelPadding + SplitterHeight;
@@ -379,7 +413,7 @@ void TfrmNewEmail::SetEditMode(bool On)
 
 void TfrmNewEmail::mmToAddrKeyUp(QPlainTextEdit* memo)
 {
-    const int n = memo->document()->isEmpty() && memo->blockCount() == 0 ? 0 : memo->blockCount();
+    const int n = MemoLines(memo);
     if (n == 0)
         return;
     memo->setVerticalScrollBarPolicy(n == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
@@ -484,6 +518,7 @@ QListWidgetItem* TfrmNewEmail::AddLocalFileEntry(const QString& path)
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     AdjustAttachmentListHeight();
     item->setIcon(QFileIconProvider().icon(QFileInfo(path)));
+    item->setData(ImageIndexRole, 1);
     FileInfoArr.push_back(std::make_unique<TzFileInfo>(TzFileInfo { path }));
     item->setData(FileInfoRole, QVariant::fromValue<void*>(FileInfoArr.back().get()));
     item->setText(BareName(path));
@@ -554,6 +589,9 @@ void TfrmNewEmail::FillAttachmentList()
     lvAttachments->clear();
     lvAttachments->setUpdatesEnabled(false);
     const QIcon pdfImage = style()->standardIcon(QStyle::SP_FileIcon);
+    // An entry without an image keeps the image's place, as in a small-icon list.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
     for (int i = 0; i < FEMXmlParser->AttachmentCount(); ++i) {
         const QString name = Trim(FEMXmlParser->GetAttachment(i)->Filename());
         if (!name.isEmpty() && QFileInfo(name).isFile()) {
@@ -561,8 +599,9 @@ void TfrmNewEmail::FillAttachmentList()
         } else {
             auto* item = new QListWidgetItem(BareName(name), lvAttachments);
             item->setFlags(item->flags() | Qt::ItemIsEditable);
-            if (QFileInfo(item->text()).suffix().toLower() == QLatin1String("pdf") && item->text().contains(QLatin1Char('.')))
-                item->setIcon(pdfImage);
+            const bool pdf = item->text().toLower().endsWith(QLatin1String(".pdf"));
+            item->setIcon(pdf ? pdfImage : QIcon(blank));
+            item->setData(ImageIndexRole, pdf ? 0 : -1);
             AdjustAttachmentListHeight();
         }
     }

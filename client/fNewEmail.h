@@ -55,6 +55,9 @@ class TfrmNewEmail : public QDialog {
 public:
     // The window's mode (the mail document's TEmailType is another type).
     enum TEmailType { etNew = 0, etEdit = 1, etView = 2 };
+    // An attachment entry's image: -1 none, 0 the list's built-in image (a PDF of the mail), 1 the
+    // icon of its file's type.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
     explicit TfrmNewEmail(QWidget* owner);
     ~TfrmNewEmail() override;

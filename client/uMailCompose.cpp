@@ -15,6 +15,9 @@ constexpr qsizetype MaxAddressLength = 254;
 // Read in whole groups of three bytes, so that every chunk encodes without padding but the last.
 constexpr qint64 EncodeChunkBytes = 3 * 256 * 1024;
 
+// The largest file whose Base64 text a byte array holds.
+constexpr qint64 MaxEncodedFileBytes = qint64(1) << 30;
+
 } // namespace
 
 QStringList SplitAddresses(const QString& Text)
@@ -68,6 +71,9 @@ QByteArray EncodeFileBase64(const QString& Path)
     // The text is made at its final size and filled chunk by chunk: the file's bytes are never
     // held whole beside their Base64 form.
     const qint64 size = file.size();
+    // The Base64 text of a larger file would not fit into one byte array.
+    if (size > MaxEncodedFileBytes)
+        throw EInOutError(QStringLiteral("The file \"%1\" is too large to attach (%2 bytes).").arg(Path).arg(size), EFBIG);
     QByteArray text(EncodedLength(quint32(size)), Qt::Uninitialized);
     QByteArray chunk(EncodeChunkBytes, Qt::Uninitialized);
     qint64 done = 0;

@@ -133,7 +133,8 @@ TEST_F(NewEmailTest, SaveToAChosenFile)
     auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {},
                                                       { { QStringLiteral("doc.pdf"), bytes }, { local, "ignored" } }));
     ASSERT_EQ(Captions(*window), QStringList({ "doc.pdf", "local.dat" }));
-    EXPECT_FALSE(window->lvAttachments->item(1)->icon().isNull()); // its type's icon
+    EXPECT_EQ(window->lvAttachments->item(1)->data(TfrmNewEmail::ImageIndexRole), 1); // its type's icon
+    EXPECT_FALSE(window->lvAttachments->item(1)->icon().isNull());
     Select(*window, 0);
     SaveNames << Program.Folder() + "out.pdf";
     window->mmSaveClick();
@@ -195,7 +196,7 @@ TEST_F(NewEmailTest, AddedFilesAreSentWithTheirPathAndBytes)
     window->btAttachmentsClick();
     window->btAttachmentsClick(); // cancelled: nothing added
     ASSERT_EQ(Captions(*window), QStringList { "my file.bin" });
-    EXPECT_FALSE(window->lvAttachments->item(0)->icon().isNull());
+    EXPECT_EQ(window->lvAttachments->item(0)->data(TfrmNewEmail::ImageIndexRole), 1);
     window->mmToAddr->setPlainText(QStringLiteral("a@example.com"));
     window->tbSaveClick();
     auto mail = WrittenMail(Drafts());

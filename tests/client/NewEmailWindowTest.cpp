@@ -48,8 +48,8 @@ TEST_F(NewEmailTest, ViewShowsTheMailReadOnly)
     EXPECT_FALSE(window->mmDel->isEnabled());
     EXPECT_FALSE(window->mmCancel->isEnabled());
     ASSERT_EQ(Captions(*window), QStringList({ "report.PDF", "data.bin" }));
-    EXPECT_FALSE(window->lvAttachments->item(0)->icon().isNull()); // the built-in image for a PDF
-    EXPECT_TRUE(window->lvAttachments->item(1)->icon().isNull());
+    EXPECT_EQ(window->lvAttachments->item(0)->data(TfrmNewEmail::ImageIndexRole), 0); // the built-in image for a PDF
+    EXPECT_EQ(window->lvAttachments->item(1)->data(TfrmNewEmail::ImageIndexRole), -1); // none
     EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -137,6 +137,20 @@ TEST_F(NewEmailTest, AddressFieldHeightsByLines)
         EXPECT_EQ(window->mmBccAddr->height(), c.height) << c.lines;
         EXPECT_EQ(window->mmBccAddr->verticalScrollBarPolicy(), c.bar) << c.lines;
     }
+    // One long line counts with the rows it wraps into; a wider window takes fewer rows.
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QStringLiteral("recipient.number%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
+    window->mmCcAddr->setPlainText(many.join(';'));
+    KeyUp(window->mmCcAddr);
+    EXPECT_EQ(window->mmCcAddr->blockCount(), 1);
+    EXPECT_EQ(window->mmCcAddr->height(), 51);
+    window->mmCcAddr->setPlainText(many.mid(0, 4).join(';'));
+    KeyUp(window->mmCcAddr);
+    const int narrow = window->mmCcAddr->height();
+    EXPECT_GT(narrow, 21);
+    window->resize(window->width() + 400, window->height());
+    EXPECT_LT(window->mmCcAddr->height(), narrow);
     // The header follows: the subject row lies below the grown field.
     EXPECT_GT(window->edtSubject->y(), window->mmBccAddr->y() + window->mmBccAddr->height());
 }
