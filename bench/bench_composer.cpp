@@ -99,62 +99,22 @@ int Save(const QString& file)
 int Floor(const QString& file)
 {
     const QString target = QFileInfo(file).path() + QStringLiteral("/Drafts/floor.b64");
-    QProcess shell;
-    QElapsedTimer t;
-    t.start();
-    shell.start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("base64 -w0 \"$0\" > \"$1\" && sync \"$1\""), file, target });
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
-        return 2;
-    const double ms = ElapsedMs(t);
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    std::printf("%.1f %ld 0\n", ms, usage.ru_maxrss);
-    return 0;
+    return RunToolCase(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("base64 -w0 \"$0\" > \"$1\" && sync \"$1\""), file, target });
 }
 
 int Xmllint(const QString& file)
 {
-    QProcess lint;
-    QElapsedTimer t;
-    t.start();
-    lint.start(QStringLiteral("xmllint"), { QStringLiteral("--noout"), QStringLiteral("--huge"), file });
-    if (!lint.waitForFinished(-1) || lint.exitCode() != 0)
-        return 2;
-    const double ms = ElapsedMs(t);
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    std::printf("%.1f %ld 0\n", ms, usage.ru_maxrss);
-    return 0;
+    return RunToolCase(QStringLiteral("xmllint"), { QStringLiteral("--noout"), QStringLiteral("--huge"), file });
 }
 
-struct Result {
-    bool ok = false;
-    double ms = 0;
-    long peakKb = 0;
-    long baselineKb = 0;
-};
-
-Result RunProgram(const QString& program, const QString& name, const QString& file)
-{
-    QProcess child;
-    child.start(program, { name, file });
-    Result r;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "%s %s: %s\n", qPrintable(name), qPrintable(file), child.readAllStandardError().constData());
-        return r;
-    }
-    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 3)
-        return r;
-    return Result { true, f[0].toDouble(), f[1].toLong(), f[2].toLong() };
-}
+using Result = ChildCaseResult;
 
 // Best time of three runs; the peak and baseline of the last.
 Result Best(const QString& program, const QString& name, const QString& file)
 {
     Result best;
     for (int run = 0; run < 3; ++run) {
-        const Result r = RunProgram(program, name, file);
+        const Result r = RunChildCase(program, name, file);
         if (!r.ok)
             return r;
         if (!best.ok || r.ms < best.ms)

@@ -61,9 +61,9 @@ constexpr int RowHeight = 21;
 constexpr int PanelPadding = 2;
 constexpr int SplitterHeight = 5;
 constexpr int AttachmentsButtonWidth = 80;
-// The header's texts in the small size of a mail header, so that "Attachments" fits left of the
-// fields and "Attachments..." into its button.
-constexpr int HeaderPointSize = 8;
+// The designed type of the client's windows: Arial (Liberation Sans) of 12 pixels, in which
+// "Attachments" fits left of the fields.
+constexpr int WindowFontPixels = 12;
 constexpr int AttachmentListInitialHeight = 25;
 constexpr int AttachmentListMaxGrowth = 55;
 // An entry's data: the TzFileInfo of a local-file entry; none for an entry of the mail.
@@ -149,6 +149,9 @@ TfrmNewEmail::~TfrmNewEmail()
 void TfrmNewEmail::BuildControls()
 {
     setWindowTitle(QStringLiteral("View Email"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(WindowFontPixels);
+    setFont(font);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -188,9 +191,6 @@ void TfrmNewEmail::BuildControls()
 
     FHeader = new QWidget(this);
     FHeader->setObjectName(QStringLiteral("HeaderPanel"));
-    QFont headerFont = FHeader->font();
-    headerFont.setPointSize(HeaderPointSize);
-    FHeader->setFont(headerFont);
     const auto label = [this](const char* name, const QString& text, bool underlined = false) {
         auto* l = new QLabel(text, FHeader);
         l->setObjectName(QString::fromLatin1(name));
@@ -259,7 +259,7 @@ void TfrmNewEmail::BuildControls()
     btAttachments->setObjectName(QStringLiteral("btAttachments"));
     btAttachments->setFixedSize(AttachmentsButtonWidth, RowHeight + 2);
     // Its text in 80 pixels, the width the list leaves it.
-    btAttachments->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 1px; font-size: 7pt; }"));
+    btAttachments->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 1px; }"));
     connect(btAttachments, &QPushButton::clicked, this, &TfrmNewEmail::btAttachmentsClick);
 
     PopupMenu1 = new QMenu(this);
