@@ -39,7 +39,9 @@ QTreeWidget* NewContactList(const QString& name)
     list->setColumnWidth(2, 150);
     // The report view's grid lines.
     list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; "
-                                       "border-bottom: 1px solid #c8c8c8; }"));
+                                       "border-bottom: 1px solid #c8c8c8; }"
+                                       "QTreeView::item:selected { background: palette(highlight); "
+                                       "color: palette(highlighted-text); }"));
     return list;
 }
 

@@ -294,6 +294,10 @@ void TQuendalForm::BuildTree()
     QuenTreeView->setIndentation(19);
     QuenTreeView->setRootIsDecorated(true);
     QuenTreeView->setExpandsOnDoubleClick(true);
+    // Captions wider than the panel are scrolled to, never cut.
+    QuenTreeView->setTextElideMode(Qt::ElideNone);
+    QuenTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QuenTreeView->header()->setStretchLastSection(false);
     QuenTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int f = 0; f < 5; ++f) {
         const QString folder = QString::fromLatin1(FolderTable[f].StringData);
@@ -597,8 +601,10 @@ void TQuendalForm::ReloadFiles()
 void TQuendalForm::GoToLastRow()
 {
     const int last = FModel->rowCount() - 1;
-    if (last >= 0)
+    if (last >= 0) {
         FilesGrid->setCurrentIndex(FModel->index(last, TMailFolderView::ColFileName));
+        FilesGrid->scrollTo(FilesGrid->currentIndex());
+    }
 }
 
 void TQuendalForm::RefreshView()

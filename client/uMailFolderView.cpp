@@ -1,5 +1,5 @@
 #include "uMailFolderView.h"
-#include "core/uEMXmlParser.h"
+#include "core/uMailHeaderReader.h"
 #include "platform/uDateFormat.h"
 #include "util/uScreenCursor.h"
 #include <QDir>
@@ -59,9 +59,8 @@ QString FileDateText(TDateTime Value)
 
 TMailHeader ReadMailHeader(const QString& FullFileName)
 {
-    TEMXmlParser parser;
-    parser.LoadFromFile(FullFileName);
-    return {parser.From(), parser.Subject()};
+    const TMailFromSubject texts = ReadMailFromSubject(FullFileName);
+    return {texts.From, texts.Subject};
 }
 
 QString GridCellText(const QString& Text)

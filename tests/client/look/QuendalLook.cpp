@@ -1,0 +1,126 @@
+// Shows Quendal's windows for a look at them, over a temporary program folder with 20 mails in
+// the In Box and 3 in the Out Box and two contacts. The state to show is the argument:
+//   tarnwick_quendal_look [tree|age|popup-outbox|popup-inbox|help|delete|picker|add]
+// The window stays until the program is ended.
+#include "client/QuenGlb.h"
+#include "client/QuenPvar.h"
+#include "client/fEditLinkInfo.h"
+#include "client/fLinkMan.h"
+#include "client/fQuendalMain.h"
+#include "client/uLinkManFile.h"
+#include "core/uEMXmlParser.h"
+#include "platform/uDateFormat.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <utime.h>
+
+namespace {
+
+void WriteMail(const QString& folder, int k, const QString& from, const QString& subject, const QDateTime& when)
+{
+    TEMXmlParser mail;
+    mail.SetFrom(from);
+    mail.SetSubject(subject);
+    mail.SetToItem(0, QStringLiteral("pelvor@tarnwick.test"));
+    mail.Body() << QStringLiteral("<p>Mail number %1.</p>").arg(k);
+    const QString path = folder + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".xml");
+    mail.SaveToFile(path);
+    utimbuf times{};
+    times.actime = times.modtime = static_cast<time_t>(when.toSecsSinceEpoch());
+    ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir session; // a runtime and configuration folder of its own
+    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quendal"));
+    const QString state = app.arguments().value(1, QStringLiteral("tree"));
+    QTemporaryDir program;
+    const QString exe = program.path() + QLatin1Char('/');
+    ProjectVar = new tProjectVar;
+    ProjectVar->ExePath = exe;
+    const QString post = exe + QStringLiteral("Pelvor/PostOfc/");
+    ProjectVar->InBoxDataDirectory = post + QStringLiteral("Inbox/");
+    ProjectVar->OutBoxDataDirectory = post + QStringLiteral("Outbox/");
+    ProjectVar->SentItemsDataDirectory = post + QStringLiteral("SentFiles/");
+    ProjectVar->InboxErrorDataDirectory = post + QStringLiteral("InboxError/");
+    ProjectVar->DraftsDataDirectory = post + QStringLiteral("Drafts/");
+    for (const QString* dir : {&ProjectVar->InBoxDataDirectory, &ProjectVar->OutBoxDataDirectory,
+                               &ProjectVar->SentItemsDataDirectory, &ProjectVar->InboxErrorDataDirectory,
+                               &ProjectVar->DraftsDataDirectory})
+        QDir().mkpath(*dir);
+    SetShortDateFormat(QStringLiteral("yyyy.mm.dd"));
+    FormInfoKey = QStringLiteral("Software\\Olvane\\QuendalLook\\FormInfo");
+
+    const QStringList senders = {QStringLiteral("Anna Berg <anna@tarnwick.test>"), QStringLiteral("bo@tarnwick.test"),
+                                 QStringLiteral("Пётр Иванов <petr@tarnwick.test>"),
+                                 QStringLiteral("Very Long Sender Name Of Some Company Department <noreply@tarnwick.test>")};
+    const QStringList subjects = {QStringLiteral("Meeting on Friday"), QStringLiteral("Invoice 2026-0042"),
+                                  QStringLiteral("Привет из Москвы"),
+                                  QStringLiteral("A subject long enough to be cut by its column and then some more words")};
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int k = 0; k < 20; ++k)
+        WriteMail(ProjectVar->InBoxDataDirectory, k, senders[k % 4], subjects[k % 4],
+                  now.addDays(-(k / 2)).addSecs(-k * 3600 - 7));
+    for (int k = 0; k < 3; ++k)
+        WriteMail(ProjectVar->OutBoxDataDirectory, k, QStringLiteral("pelvor@tarnwick.test"),
+                  QStringLiteral("Outgoing %1").arg(k), now.addSecs(-k * 600));
+    AppendLinkMan(LinkManFileName(exe), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("anna@tarnwick.test"));
+    AppendLinkMan(LinkManFileName(exe), QStringLiteral("Petr"), QStringLiteral("Ivanov"), QStringLiteral("petr@tarnwick.test"));
+    AppendLinkMan(LinkManFileName(exe), QStringLiteral("Bo"), QString(), QStringLiteral("bo@tarnwick.test"));
+
+    TQuendalForm form;
+    form.setWindowTitle(QStringLiteral("Quendal"));
+    form.move(20, 20);
+    form.show();
+    form.activateWindow();
+    form.FormActivate();
+    form.QuenTreeView->expandAll();
+    const auto choose = [&form](int folder, int age) {
+        QTreeWidgetItem* node = form.QuenTreeView->topLevelItem(folder);
+        form.QuenTreeView->setCurrentItem(age < 0 ? node : node->child(age));
+    };
+    QTimer::singleShot(300, &form, [&] {
+        if (state == QLatin1String("tree")) {
+            choose(0, -1);
+        } else if (state == QLatin1String("age")) {
+            choose(0, 2);
+        } else if (state == QLatin1String("popup-outbox") || state == QLatin1String("popup-inbox")) {
+            const int folder = state == QLatin1String("popup-outbox") ? 1 : 0;
+            choose(folder, -1);
+            const QRect at = form.QuenTreeView->visualItemRect(form.QuenTreeView->topLevelItem(folder));
+            form.QuenPopupMenu->popup(form.QuenTreeView->viewport()->mapToGlobal(at.center()));
+        } else if (state == QLatin1String("help")) {
+            choose(0, -1);
+            form.MainToolBarClick();
+        } else if (state == QLatin1String("delete")) {
+            choose(0, -1);
+            form.DeleteFilesActionExecute();
+        } else if (state == QLatin1String("picker")) {
+            TlinkManForm picker(&form);
+            picker.addr = LinkManFileName(exe);
+            picker.LoadContacts();
+            for (int row : {0, 1}) {
+                picker.LV1->setCurrentItem(picker.LV1->topLevelItem(row));
+                picker.LV1DblClick();
+            }
+            picker.exec();
+        } else if (state == QLatin1String("add")) {
+            choose(0, -1);
+            form.AddtoLinkMan1Click();
+        }
+    });
+    return app.exec();
+}
