@@ -261,6 +261,8 @@ TEST_F(NewEmailTest, AttachmentListGrowsByRowsUpTo55)
     const int h = full->lvAttachments->height();
     EXPECT_GE(h, 55);
     EXPECT_LT(h, 55 + 40);
-    // The header makes room for it: the body starts below the list.
-    EXPECT_GE(full->Web1->mapTo(full.get(), QPoint()).y(), full->lvAttachments->mapTo(full.get(), QPoint(0, h)).y());
+    // The header makes room for it: the body starts below the list (once the window's layout ran).
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return full->Web1->mapTo(full.get(), QPoint()).y() >= full->lvAttachments->mapTo(full.get(), QPoint(0, h)).y();
+    }));
 }
