@@ -94,38 +94,14 @@ int Read(const QString& file, bool decode)
 // lifts libxml2's 10 MB limit on one text node, which the attachment's filedata exceeds.
 int Xmllint(const QString& file)
 {
-    QProcess lint;
-    QElapsedTimer t;
-    t.start();
-    lint.start(QStringLiteral("xmllint"), { QStringLiteral("--noout"), QStringLiteral("--huge"), file });
-    if (!lint.waitForFinished(-1) || lint.exitCode() != 0)
-        return 2;
-    const double ms = ElapsedMs(t);
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    std::printf("%.1f %ld 0\n", ms, usage.ru_maxrss);
-    return 0;
+    return RunToolCase(QStringLiteral("xmllint"), { QStringLiteral("--noout"), QStringLiteral("--huge"), file });
 }
 
-struct Result {
-    bool ok = false;
-    double ms = 0;
-    long peakKb = 0;
-    long baselineKb = 0;
-};
+using Result = ChildCaseResult;
 
 Result RunCase(const QString& name, const QString& file)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), { name, file });
-    Result r;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return r;
-    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 3)
-        return r;
-    r = Result { true, f[0].toDouble(), f[1].toLong(), f[2].toLong() };
-    return r;
+    return RunChildCase(QCoreApplication::applicationFilePath(), name, file);
 }
 
 void PrintRow(const char* what, const Result& r, qint64 fileBytes)

@@ -93,7 +93,7 @@ void TAttachment::CreateAttachmentXml()
 {
     FElmAttachment = XpOM->append_child("attachment");
     FElmFilename = AddLeaf(FElmAttachment, "filename", XmlSafeUtf8(FFilename));
-    FElmFiledata = AddLeaf(FElmAttachment, "filedata", XmlSafeUtf8(FFiledata));
+    FElmFiledata = AddLeaf(FElmAttachment, "filedata", QByteArray());
 }
 
 // ---- TEMXmlParser -----------------------------------------------------------------------------
@@ -187,7 +187,14 @@ void TEMXmlParser::BuildDocument()
 void TEMXmlParser::SaveToFile(const QString& FullFileName)
 {
     BuildDocument();
-    SaveXmlFile(XpObjModel, FullFileName);
+    // Attachment data goes from the items straight into the file: a large attachment is not
+    // copied into the tree and through the writer's escaping.
+    SaveXmlFile(XpObjModel, FullFileName, [this](const pugi::xml_node& element) -> const QByteArray* {
+        for (const auto& item : FElmAttachments)
+            if (item->ElmFiledata() == element)
+                return &item->Filedata();
+        return nullptr;
+    });
 }
 
 void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept

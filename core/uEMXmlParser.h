@@ -55,9 +55,11 @@ public:
 
     // The attachment element last built for this item (null before the first save).
     pugi::xml_node ElmAttachment() const { return FElmAttachment; }
+    // Its filedata element, empty in the tree: the data is written straight from Filedata().
+    pugi::xml_node ElmFiledata() const { return FElmFiledata; }
 
-    // Builds a new attachment element with its filename and filedata children in the owning
-    // document's tree and keeps the three elements; the document then moves it into place.
+    // Builds a new attachment element with its filename and (empty) filedata children in the
+    // owning document's tree and keeps the three elements; the document then moves it into place.
     void CreateAttachmentXml();
 
 private:

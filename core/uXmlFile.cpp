@@ -314,12 +314,95 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
     return true;
 }
 
+namespace {
+
+const unsigned int SaveFormat = pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags;
+
+// Collects pugixml's output in memory (for the tags of one element).
+class StringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { Text.append(static_cast<const char*>(data), qsizetype(size)); }
+    QByteArray Text;
+};
+
+// True when the bytes can stand in an element's text as they are: printable ASCII without the
+// markup characters. Checked a block at a time without a branch per byte, so that the compiler
+// can do many bytes at once (vectorized for this function also at -O2: 3 % of a 20 MB save
+// instead of 15 %).
+__attribute__((optimize("tree-vectorize"))) bool IsPlainText(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    constexpr qsizetype Block = 4096;
+    for (qsizetype start = 0; start < n; start += Block) {
+        const qsizetype stop = std::min(n, start + Block);
+        unsigned char bad = 0;
+        for (qsizetype i = start; i < stop; ++i) {
+            const unsigned char c = p[i];
+            bad |= static_cast<unsigned char>((c < 0x20) | (c >= 0x7F) | (c == '&') | (c == '<') | (c == '>'));
+        }
+        if (bad)
+            return false;
+    }
+    return true;
+}
+
+bool HasElementChild(const pugi::xml_node& node)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return true;
+    return false;
+}
+
+// Writes node as pugixml would, but each element with streamed text, and each element around
+// one, tag by tag.
+void PrintNode(const pugi::xml_node& node, DeviceWriter& writer, const TStreamedText& streamed)
+{
+    if (node.type() != pugi::node_element) {
+        node.print(writer, "", SaveFormat, pugi::encoding_utf8);
+        return;
+    }
+    const QByteArray* text = streamed(node);
+    if (!text && !HasElementChild(node)) {
+        node.print(writer, "", SaveFormat, pugi::encoding_utf8);
+        return;
+    }
+    // The tags as pugixml writes them (escaped attributes included), from an empty copy.
+    pugi::xml_document shell;
+    pugi::xml_node copy = shell.append_child(node.name());
+    for (const pugi::xml_attribute& attribute : node.attributes())
+        copy.append_copy(attribute);
+    StringWriter tags;
+    shell.save(tags, "", SaveFormat, pugi::encoding_utf8);
+    const QByteArray close = "</" + QByteArray(node.name()) + '>';
+    writer.write(tags.Text.constData(), size_t(tags.Text.size() - close.size()));
+    if (!text) {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            PrintNode(child, writer, streamed);
+    } else if (IsPlainText(*text)) {
+        writer.write(text->constData(), size_t(text->size()));
+    } else {
+        pugi::xml_document escaped;
+        escaped.append_child(pugi::node_pcdata).set_value(XmlSafeUtf8(*text).constData());
+        escaped.save(writer, "", SaveFormat, pugi::encoding_utf8);
+    }
+    writer.write(close.constData(), size_t(close.size()));
+}
+
+} // namespace
+
 void SaveXmlFile(const pugi::xml_document& doc, const QString& path)
 {
-    SaveFileAtomically(path, [&doc, &path](QIODevice& file) {
+    SaveXmlFile(doc, path, [](const pugi::xml_node&) { return static_cast<const QByteArray*>(nullptr); });
+}
+
+void SaveXmlFile(const pugi::xml_document& doc, const QString& path, const TStreamedText& StreamedText)
+{
+    SaveFileAtomically(path, [&](QIODevice& file) {
         DeviceWriter writer(file);
-        doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
-                 pugi::encoding_utf8);
+        for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
+            PrintNode(node, writer, StreamedText);
         if (writer.Failed())
             throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), writer.Errno());
     });

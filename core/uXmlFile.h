@@ -8,6 +8,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <pugixml.hpp>
 
 // Parses the bytes of an XML file into doc. The buffer is parsed in place where it can be, so it
@@ -24,6 +25,13 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
 // element, UTF-8. An existing file is replaced in one step. Raises EInOutError when the file
 // cannot be created or written; the target is then left as it was.
 void SaveXmlFile(const pugi::xml_document& doc, const QString& path);
+
+// SaveXmlFile, except that each element for which StreamedText gives data is written with that
+// data as its only text, straight from it (escaped where it needs to be), whatever the element
+// holds in the tree: a large text such as an attachment's Base64 is then neither copied into the
+// tree nor through the writer's escaping. The data must stay alive while the file is written.
+using TStreamedText = std::function<const QByteArray*(const pugi::xml_node& element)>;
+void SaveXmlFile(const pugi::xml_document& doc, const QString& path, const TStreamedText& StreamedText);
 
 // The UTF-8 form of text for an element or attribute, with every character that XML 1.0 does
 // not allow (control characters other than tab, CR and LF, unpaired surrogates, U+FFFE, U+FFFF)

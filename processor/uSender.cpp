@@ -1,5 +1,6 @@
 #include "uSender.h"
 #include "core/uEMXmlParser.h"
+#include "core/uMailFileNames.h"
 #include "core/uXmlFile.h"
 #include "mail/uMessageBuilder.h"
 #include "mail/uSmtpClient.h"
@@ -23,16 +24,6 @@ QString NoReplyFooter()
 {
     const QString hyphens(100, QLatin1Char('-'));
     return QString(10, QLatin1Char('\r')) + hyphens + QStringLiteral(" Please do not reply to the email") + hyphens;
-}
-
-// The file name part of a name or path from a mail file, safe to create inside a folder of ours.
-QString SafeBareName(const QString& fileName)
-{
-    QString name = fileName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = QStringLiteral("attachment");
-    return name;
 }
 
 // What tells a file apart from another one of the same name: its size and modification time.
@@ -323,7 +314,7 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
     }
     // One sub-folder per attachment, so that two of the same name both keep it.
     const QString dir = folder + QStringLiteral("/%1").arg(k);
-    const QString path = dir + QLatin1Char('/') + SafeBareName(fileName);
+    const QString path = dir + QLatin1Char('/') + SafeAttachmentName(fileName, QString());
     QFile file(path);
     if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         error = QStringLiteral("The attachment %1 could not be written to %2: %3").arg(fileName, path, file.errorString());

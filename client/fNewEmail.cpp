@@ -1,0 +1,888 @@
+#include "fNewEmail.h"
+#include "QuenGlb.h"
+#include "QuenPvar.h"
+#include "fLinkMan.h"
+#include "uClientBoxes.h"
+#include "uLinkManFile.h"
+#include "core/uMailFileNames.h"
+#include "platform/uSysUtils.h"
+#include "uMailCompose.h"
+#include "uMailHtmlView.h"
+#include "util/Base64.h"
+#include "util/uSaveFile.h"
+#include "util/uScreenCursor.h"
+#include "util/zInter.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cerrno>
+
+TfrmNewEmail* frmNewEmail = nullptr;
+
+namespace {
+
+int StartDelayMs = 1000;
+
+// Written above the old body of a reply: three line breaks and a thin rule.
+const char ReplySeparator[] =
+    "<br/><br/><br/><div style=\"border:none;border-top:solid #B5C4DF 1.0pt;padding:3.0pt 0in 0in 0in\"></div>";
+
+// Where the header's labels end and its fields begin, and the margin right of the fields.
+constexpr int FieldLeft = 70;
+constexpr int FieldRightMargin = 20;
+constexpr int RowHeight = 21;
+constexpr int PanelPadding = 2;
+constexpr int SplitterHeight = 5;
+constexpr int AttachmentsButtonWidth = 80;
+// The designed type of the client's windows: Arial (Liberation Sans) of 12 pixels, in which
+// "Attachments" fits left of the fields.
+constexpr int WindowFontPixels = 12;
+constexpr int AttachmentListInitialHeight = 25;
+constexpr int AttachmentListMaxGrowth = 55;
+// An entry's data: the TzFileInfo of a local-file entry; none for an entry of the mail.
+constexpr int FileInfoRole = Qt::UserRole;
+
+TNewEmailHooks RealHooks()
+{
+    TNewEmailHooks hooks;
+    hooks.OpenFileName = [](QWidget* owner) { return QFileDialog::getOpenFileName(owner); };
+    hooks.SaveFileName = [](QWidget* owner, const QString& name) { return QFileDialog::getSaveFileName(owner, QString(), name); };
+    hooks.OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    hooks.PickAddresses = &PickLinkManAddresses;
+    return hooks;
+}
+
+// The lines a memo shows: each of its lines, wrapped at the width it has without a scroll bar,
+// counts with every row it takes (an address list joined into one line may take several).
+int MemoLines(const QPlainTextEdit* memo)
+{
+    const qreal width = memo->width() - 2 * memo->frameWidth() - 2 * memo->document()->documentMargin();
+    int n = 0;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), memo->font());
+        layout.setTextOption(memo->document()->defaultTextOption());
+        layout.beginLayout();
+        int rows = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(width, 1));
+            ++rows;
+        }
+        layout.endLayout();
+        n += std::max(rows, 1);
+    }
+    return n;
+}
+
+// The body of a mail as one text, without the blanks and line breaks around it.
+QString TrimmedLines(const QStringList& lines)
+{
+    return Trim(lines.join(QStringLiteral("\r\n")));
+}
+
+} // namespace
+
+TNewEmailHooks& NewEmailHooks()
+{
+    static TNewEmailHooks hooks = RealHooks();
+    return hooks;
+}
+
+void TfrmNewEmail::SetStartDelay(int ms)
+{
+    StartDelayMs = ms;
+}
+
+TfrmNewEmail::TfrmNewEmail(QWidget* owner)
+    : QDialog(owner)
+    , FEMXmlParser(std::make_unique<TEMXmlParser>())
+{
+    setObjectName(QStringLiteral("frmNewEmail"));
+    frmNewEmail = this;
+    FCount = 0;
+    FIndex = 0;
+    BuildControls();
+    FOption.ReadSettings();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(StartDelayMs);
+    connect(Timer1, &QTimer::timeout, this, &TfrmNewEmail::Timer1Timer);
+    Timer1->start();
+    TranslateComponent(this);
+}
+
+TfrmNewEmail::~TfrmNewEmail()
+{
+    if (frmNewEmail == this)
+        frmNewEmail = nullptr;
+    // The attachment list refers to the records; they go after it, last first.
+    lvAttachments->clear();
+    while (!FileInfoArr.empty())
+        FileInfoArr.pop_back();
+}
+
+void TfrmNewEmail::BuildControls()
+{
+    setWindowTitle(QStringLiteral("View Email"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(WindowFontPixels);
+    setFont(font);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QAction* btnExit = MainMenu1->addAction(QStringLiteral("Exit"));
+    connect(btnExit, &QAction::triggered, this, &QWidget::close);
+    layout->setMenuBar(MainMenu1);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    const auto addButton = [this](const char* name, const QString& text, const QIcon& icon) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(text);
+        button->setMinimumSize(80, 36);
+        if (!icon.isNull()) {
+            button->setIcon(icon);
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        } else {
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
+        ToolBar1->addWidget(button);
+        return button;
+    };
+    tbSend = addButton("tbSend", QStringLiteral("Send"), QIcon());
+    ReplyBtn = addButton("ReplyBtn", QStringLiteral("Reply"), QIcon());
+    tbSave = addButton("tbSave", QStringLiteral("        Save        "), style()->standardIcon(QStyle::SP_DialogSaveButton));
+    tbExit = addButton("tbExit", QStringLiteral("Exit"), style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(tbSend, &QToolButton::clicked, this, &TfrmNewEmail::tbSendClick);
+    connect(ReplyBtn, &QToolButton::clicked, this, &TfrmNewEmail::ReplyBtnClick);
+    connect(tbSave, &QToolButton::clicked, this, &TfrmNewEmail::tbSaveClick);
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    layout->addWidget(ToolBar1);
+
+    FHeader = new QWidget(this);
+    FHeader->setObjectName(QStringLiteral("HeaderPanel"));
+    const auto label = [this](const char* name, const QString& text, bool underlined = false) {
+        auto* l = new QLabel(text, FHeader);
+        l->setObjectName(QString::fromLatin1(name));
+        if (underlined) {
+            QFont font = l->font();
+            font.setUnderline(true);
+            l->setFont(font);
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+        }
+        return l;
+    };
+    const auto edit = [this](const char* name, const QString& text = QString()) {
+        auto* e = new QLineEdit(text, FHeader);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    const auto memo = [this](const char* name) {
+        auto* m = new QPlainTextEdit(FHeader);
+        m->setObjectName(QString::fromLatin1(name));
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->document()->setDocumentMargin(1);
+        m->setTabChangesFocus(true);
+        // Like an edit control: a long address list without blanks breaks anywhere.
+        m->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m->installEventFilter(this);
+        return m;
+    };
+    Version = label("Version", QStringLiteral("Version"));
+    MType = label("MType", QStringLiteral("Type"));
+    Label6 = label("Label6", QStringLiteral("Type Attribute"));
+    edtVersion = edit("edtVersion", QStringLiteral("1.0"));
+    edtType = edit("edtType");
+    edtTypeAtt = edit("edtTypeAtt");
+    Label1 = label("Label1", QStringLiteral("From"));
+    edtFrom = edit("edtFrom");
+    ToLabel = label("ToLabel", QStringLiteral("To"), true);
+    mmToAddr = memo("mmToAddr");
+    Label3 = label("Label3", QStringLiteral("Cc"), true);
+    mmCcAddr = memo("mmCcAddr");
+    Label4 = label("Label4", QStringLiteral("Bcc"), true);
+    mmBccAddr = memo("mmBccAddr");
+    Label5 = label("Label5", QStringLiteral("Subject"));
+    edtSubject = edit("edtSubject");
+    Label7 = label("Label7", QStringLiteral("Attachments"));
+    for (QPlainTextEdit* m : { mmToAddr, mmCcAddr, mmBccAddr })
+        m->setFixedHeight(RowHeight);
+
+    lvAttachments = new QListWidget(FHeader);
+    lvAttachments->setObjectName(QStringLiteral("lvAttachments"));
+    lvAttachments->setViewMode(QListView::ListMode);
+    lvAttachments->setFlow(QListView::LeftToRight);
+    lvAttachments->setWrapping(true);
+    lvAttachments->setResizeMode(QListView::Adjust);
+    lvAttachments->setWordWrap(false);
+    lvAttachments->setIconSize(QSize(16, 16));
+    lvAttachments->setMouseTracking(true);
+    lvAttachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvAttachments->setFixedSize(640, AttachmentListInitialHeight);
+    lvAttachments->installEventFilter(this);
+    connect(lvAttachments, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { OpenAttachment(); }); });
+
+    btAttachments = new QPushButton(QStringLiteral("Attachments..."), FHeader);
+    btAttachments->setObjectName(QStringLiteral("btAttachments"));
+    btAttachments->setFixedSize(AttachmentsButtonWidth, RowHeight + 2);
+    // Its text in 80 pixels, the width the list leaves it.
+    btAttachments->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 1px; }"));
+    connect(btAttachments, &QPushButton::clicked, this, &TfrmNewEmail::btAttachmentsClick);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    mmOpen = PopupMenu1->addAction(QStringLiteral("Open"));
+    mmSave = PopupMenu1->addAction(QStringLiteral("Save"));
+    mmDel = PopupMenu1->addAction(QStringLiteral("Delete"));
+    mmCancel = PopupMenu1->addAction(QStringLiteral("Cancel"));
+    connect(mmOpen, &QAction::triggered, this, [this] { Guarded([this] { OpenAttachment(); }); });
+    connect(mmSave, &QAction::triggered, this, &TfrmNewEmail::mmSaveClick);
+    connect(mmDel, &QAction::triggered, this, &TfrmNewEmail::mmDelClick);
+    connect(mmCancel, &QAction::triggered, this, &TfrmNewEmail::mmCancelClick);
+    connect(lvAttachments, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(lvAttachments->viewport()->mapToGlobal(at)); });
+    layout->addWidget(FHeader);
+
+    Web1 = new TMailHtmlView(this);
+    Web1->setObjectName(QStringLiteral("Web1"));
+    layout->addWidget(Web1, 1);
+
+    resize(808, 654);
+    if (QWidget* owner = parentWidget())
+        move(owner->geometry().center() - rect().center());
+    LayoutHeader();
+}
+
+void TfrmNewEmail::LayoutHeader()
+{
+    const int w = edtFrom->width();
+    int y = PanelPadding;
+    // The type row.
+    Version->setGeometry(8, y, 60, RowHeight);
+    edtVersion->setGeometry(FieldLeft, y, 100, RowHeight);
+    MType->setGeometry(190, y, 40, RowHeight);
+    edtType->setGeometry(240, y, 150, RowHeight);
+    Label6->setGeometry(410, y, 90, RowHeight);
+    edtTypeAtt->setGeometry(500, y, 150, RowHeight);
+    y += RowHeight + 2 * PanelPadding;
+    // From follows directly; every further row is a panel of its own below a splitter.
+    Label1->setGeometry(8, y, 60, RowHeight);
+    edtFrom->setGeometry(FieldLeft, y, w, RowHeight);
+    y += RowHeight + PanelPadding;
+    for (const auto& [lab, memo] : { std::pair { ToLabel, mmToAddr }, std::pair { Label3, mmCcAddr }, std::pair { Label4, mmBccAddr } }) {
+        y += SplitterHeight + PanelPadding;
+        lab->setGeometry(8, y, 60, RowHeight);
+        memo->move(FieldLeft, y);
+        memo->setFixedWidth(w);
+        y += memo->height() + PanelPadding;
+    }
+    y += SplitterHeight + PanelPadding;
+    Label5->setGeometry(8, y, 60, RowHeight);
+    edtSubject->setGeometry(FieldLeft, y, w, RowHeight);
+    y += RowHeight + PanelPadding;
+    Label7->setGeometry(0, y + 2, FieldLeft - 1, RowHeight);
+    lvAttachments->move(FieldLeft, y);
+    btAttachments->move(FieldLeft + w - btAttachments->width(), y);
+    y += std::max(lvAttachments->height(), btAttachments->height()) + PanelPadding + SplitterHeight;
+    FHeader->setFixedHeight(y);
+}
+
+void TfrmNewEmail::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!FActivated)
+        FormActivate();
+}
+
+void TfrmNewEmail::FormActivate()
+{
+    FActivated = true;
+    Web1->clear(); // a blank page
+    DisableMailCommands();
+}
+
+void TfrmNewEmail::DisableMailCommands()
+{
+    tbSend->setEnabled(false);
+    ReplyBtn->setEnabled(false);
+    tbSave->setEnabled(false);
+}
+
+void TfrmNewEmail::Timer1Timer()
+{
+    // The start follows the activation; a tick before the window is shown waits for the next.
+    if (!FActivated)
+        return;
+    Timer1->stop();
+    FToEnterBlocked = true;
+    Guarded([this] {
+        LoadMail();
+        SetEditMode(FEmailType == etNew);
+    });
+    FStarted = true;
+}
+
+void TfrmNewEmail::LoadMail()
+{
+    if (FEmailType != etView || FXmlFullFileName.isEmpty())
+        return;
+    lvAttachments->clear();
+    FEMXmlParser->LoadFromFile(FXmlFullFileName);
+    FExtracted.clear();
+    TEMXmlParser& doc = *FEMXmlParser;
+    edtVersion->setText(doc.Version());
+    edtType->setText(doc.Mailtype());
+    edtTypeAtt->setText(doc.MailtypeAttribute());
+    edtFrom->setText(doc.From());
+    const auto fill = [this](QPlainTextEdit* memo, int count, const std::function<QString(int)>& item) {
+        QStringList items;
+        for (int i = 0; i < count; ++i)
+            items << item(i);
+        memo->setPlainText(items.join(QLatin1Char(';')));
+        mmToAddrKeyUp(memo);
+    };
+    fill(mmToAddr, doc.ToItemsCount(), [&doc](int i) { return doc.GetToItem(i); });
+    fill(mmCcAddr, doc.CcItemsCount(), [&doc](int i) { return doc.GetCcItem(i); });
+    fill(mmBccAddr, doc.BccItemsCount(), [&doc](int i) { return doc.GetBccItem(i); });
+    edtSubject->setText(doc.Subject());
+    try {
+        Web1->WriteHtml(TrimmedLines(doc.Body()));
+    } catch (...) {
+        ShowMessage(TranslateText(QStringLiteral("Read Email Text Error.")));
+    }
+    // What a reply or a later Send carries: the attachments as loaded (their data is shared, not
+    // copied).
+    FCarriedNames.clear();
+    FCarriedData.clear();
+    for (int i = 0; i < doc.AttachmentCount(); ++i) {
+        FCarriedNames << Trim(doc.GetAttachment(i)->Filename());
+        FCarriedData << doc.GetAttachment(i)->Filedata();
+    }
+    FillAttachmentList();
+}
+
+void TfrmNewEmail::SetEditMode(bool On)
+{
+    tbSave->setEnabled(On);
+    tbSend->setEnabled(On);
+    btAttachments->setEnabled(On);
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->setReadOnly(!On);
+    for (QPlainTextEdit* m : findChildren<QPlainTextEdit*>())
+        m->setReadOnly(!On);
+    for (QListWidget* l : findChildren<QListWidget*>())
+        l->setEditTriggers(On ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked : QAbstractItemView::NoEditTriggers);
+    Web1->SetDesignMode(On ? QStringLiteral("On") : QStringLiteral("off"));
+    ReplyBtn->setEnabled(!On);
+    mmDel->setEnabled(On);
+    mmCancel->setEnabled(On);
+}
+
+void TfrmNewEmail::mmToAddrKeyUp(QPlainTextEdit* memo)
+{
+    const int n = MemoLines(memo);
+    if (n == 0)
+        return;
+    memo->setVerticalScrollBarPolicy(n == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    memo->setFixedHeight(n <= 3 ? RowHeight * n : 51);
+    LayoutHeader();
+}
+
+void TfrmNewEmail::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmNewEmail::FormResize()
+{
+    const int w = frameGeometry().width() - FieldLeft - FieldRightMargin;
+    edtFrom->setFixedWidth(w);
+    for (QWidget* field : std::initializer_list<QWidget*> { mmToAddr, mmCcAddr, mmBccAddr, edtSubject })
+        field->setFixedWidth(w);
+    lvAttachments->setFixedWidth(std::max(0, w - 80));
+    LayoutHeader();
+    for (QPlainTextEdit* memo : { mmToAddr, mmCcAddr, mmBccAddr }) {
+        memo->viewport()->update();
+        mmToAddrKeyUp(memo);
+    }
+    AdjustAttachmentListHeight();
+}
+
+void TfrmNewEmail::closeEvent(QCloseEvent* event)
+{
+    if (FEmailType == etEdit && !FHadSv
+        && ClientMessageBox(this, QMessageBox::Warning,
+                            TranslateText(QStringLiteral("the Email is Editing, Sure you want to Exit without Save or Send?")),
+                            QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void TfrmNewEmail::reject()
+{
+    // Escape closes as the close box does: through the close question.
+    close();
+}
+
+bool TfrmNewEmail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(watched)) {
+        if (event->type() == QEvent::KeyPress && memo == mmToAddr && FToEnterBlocked) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        if (event->type() == QEvent::KeyRelease)
+            mmToAddrKeyUp(memo);
+        return false;
+    }
+    if (watched == lvAttachments && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace) {
+            lvAttachmentsKeyPress(Qt::Key_Backspace);
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == ToLabel)
+            ToLabelClick();
+        else if (watched == Label3)
+            Label3Click();
+        else if (watched == Label4)
+            Label4Click();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmNewEmail::Guarded(const std::function<void()>& command)
+{
+    QString error;
+    try {
+        command();
+        return;
+    } catch (...) {
+        error = ExceptionMessage(std::current_exception());
+    }
+    ShowMessage(error, QMessageBox::Critical);
+}
+
+void TfrmNewEmail::ShowMessage(const QString& text, QMessageBox::Icon icon)
+{
+    ClientMessageBox(this, icon, text);
+}
+
+// ---- Attachments ------------------------------------------------------------------------------
+
+QListWidgetItem* TfrmNewEmail::AddLocalFileEntry(const QString& path)
+{
+    auto* item = new QListWidgetItem(lvAttachments);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    AdjustAttachmentListHeight();
+    item->setIcon(QFileIconProvider().icon(QFileInfo(path)));
+    item->setData(ImageIndexRole, 1);
+    FileInfoArr.push_back(std::make_unique<TzFileInfo>(TzFileInfo { path }));
+    item->setData(FileInfoRole, QVariant::fromValue<void*>(FileInfoArr.back().get()));
+    item->setText(BareName(path));
+    return item;
+}
+
+pzFileInfo TfrmNewEmail::FileInfoOf(QListWidgetItem* item) const
+{
+    return item ? static_cast<pzFileInfo>(item->data(FileInfoRole).value<void*>()) : nullptr;
+}
+
+void TfrmNewEmail::btAttachmentsClick()
+{
+    Guarded([this] {
+        const QString path = NewEmailHooks().OpenFileName(this);
+        if (!path.isEmpty()) {
+            QListWidgetItem* item = AddLocalFileEntry(path);
+            AdjustAttachmentListHeight();
+            lvAttachments->scrollToItem(item);
+        }
+    });
+    Web1->setFocus();
+}
+
+void TfrmNewEmail::AdjustAttachmentListHeight()
+{
+    const int count = lvAttachments->count();
+    if (count == 0 || lvAttachments->height() >= AttachmentListMaxGrowth)
+        return;
+    lvAttachments->doItemsLayout();
+    const int y = lvAttachments->visualItemRect(lvAttachments->item(count - 1)).y();
+    lvAttachments->setFixedHeight(y <= 0 ? RowHeight : y + 17);
+    LayoutHeader();
+}
+
+void TfrmNewEmail::DeleteSelectedAttachment()
+{
+    const QList<QListWidgetItem*> selected = lvAttachments->selectedItems();
+    if (selected.isEmpty())
+        return;
+    int k = lvAttachments->row(selected.first()) - 1;
+    qDeleteAll(selected);
+    if (k < 0 && lvAttachments->count() > 0)
+        k = 0;
+    if (k >= 0)
+        lvAttachments->setCurrentRow(k);
+    AdjustAttachmentListHeight();
+}
+
+void TfrmNewEmail::mmDelClick()
+{
+    DeleteSelectedAttachment();
+}
+
+void TfrmNewEmail::lvAttachmentsKeyPress(int key)
+{
+    if (key == Qt::Key_Backspace && FEmailType == etEdit)
+        DeleteSelectedAttachment();
+}
+
+void TfrmNewEmail::mmCancelClick()
+{
+    Guarded([this] { FillAttachmentList(); });
+}
+
+void TfrmNewEmail::FillAttachmentList()
+{
+    lvAttachments->clear();
+    lvAttachments->setUpdatesEnabled(false);
+    const QIcon pdfImage = style()->standardIcon(QStyle::SP_FileIcon);
+    // An entry without an image keeps the image's place, as in a small-icon list.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    for (int i = 0; i < FEMXmlParser->AttachmentCount(); ++i) {
+        const QString name = Trim(FEMXmlParser->GetAttachment(i)->Filename());
+        if (!name.isEmpty() && QFileInfo(name).isFile()) {
+            AddLocalFileEntry(name);
+        } else {
+            auto* item = new QListWidgetItem(BareName(name), lvAttachments);
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            const bool pdf = item->text().toLower().endsWith(QLatin1String(".pdf"));
+            item->setIcon(pdf ? pdfImage : QIcon(blank));
+            item->setData(ImageIndexRole, pdf ? 0 : -1);
+            AdjustAttachmentListHeight();
+        }
+    }
+    lvAttachments->setUpdatesEnabled(true);
+}
+
+int TfrmNewEmail::CaptionOccurrence(QListWidgetItem* item) const
+{
+    int n = 0;
+    for (int i = 0; i < lvAttachments->count(); ++i) {
+        QListWidgetItem* other = lvAttachments->item(i);
+        if (other == item)
+            return n;
+        if (!FileInfoOf(other) && other->text() == item->text())
+            ++n;
+    }
+    return n;
+}
+
+int TfrmNewEmail::AttachmentOfEntry(QListWidgetItem* item) const
+{
+    QStringList names;
+    for (int i = 0; i < FEMXmlParser->AttachmentCount(); ++i)
+        names << Trim(FEMXmlParser->GetAttachment(i)->Filename());
+    return NthWithBareName(names, item->text(), CaptionOccurrence(item));
+}
+
+QString TfrmNewEmail::AttachmentFolder() const
+{
+    return (ProjectVar ? ProjectVar->PostOfficeDataDirectory : QString()) + QStringLiteral("AttachmentFiles");
+}
+
+QString TfrmNewEmail::ExtractEntry(QListWidgetItem* item)
+{
+    const int index = AttachmentOfEntry(item);
+    if (index < 0)
+        return QString();
+    const QString known = FExtracted.value(index);
+    if (!known.isEmpty() && QFileInfo(known).isFile())
+        return known;
+    const QString cannotExtract = TranslateText(QStringLiteral("Can not Extract the attachment file."));
+    QByteArray bytes;
+    TAttachment* attachment = FEMXmlParser->GetAttachment(index);
+    if (!TryDecodeBase64(attachment->Filedata(), bytes)) {
+        ShowMessage(cannotExtract);
+        return QString();
+    }
+    const QString folder = AttachmentFolder();
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        ShowMessage(cannotExtract);
+        return QString();
+    }
+    const QString path = ExtractAttachmentFile(folder + QLatin1Char('/'), BareName(Trim(attachment->Filename())), bytes);
+    FExtracted.insert(index, path);
+    return path;
+}
+
+void TfrmNewEmail::OpenAttachment()
+{
+    QListWidgetItem* item = lvAttachments->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const pzFileInfo info = FileInfoOf(item);
+    const QString path = info ? info->FileFullName : ExtractEntry(item);
+    if (!path.isEmpty())
+        NewEmailHooks().OpenDocument(path);
+}
+
+void TfrmNewEmail::mmSaveClick()
+{
+    QListWidgetItem* item = lvAttachments->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const QString notSaved = TranslateText(QStringLiteral("Not Save Attchment File!"));
+    bool saved = false;
+    try {
+        QByteArray bytes;
+        const pzFileInfo info = FileInfoOf(item);
+        QString source;
+        if (info) {
+            source = info->FileFullName;
+        } else {
+            const int index = AttachmentOfEntry(item);
+            if (index < 0 || !TryDecodeBase64(FEMXmlParser->GetAttachment(index)->Filedata(), bytes))
+                throw Exception(notSaved);
+        }
+        const QString target = NewEmailHooks().SaveFileName(this, item->text());
+        if (!target.isEmpty()) {
+            SaveFileAtomically(target, [&](QIODevice& out) {
+                if (info) {
+                    QFile in(source);
+                    if (!in.open(QIODevice::ReadOnly))
+                        throw EInOutError(in.errorString(), errno);
+                    QByteArray chunk;
+                    while (!(chunk = in.read(1 << 20)).isEmpty())
+                        if (out.write(chunk) != chunk.size())
+                            throw EInOutError(out.errorString(), errno);
+                    if (in.error() != QFileDevice::NoError)
+                        throw EInOutError(in.errorString(), errno);
+                } else if (out.write(bytes) != bytes.size()) {
+                    throw EInOutError(out.errorString(), errno);
+                }
+            });
+            saved = true;
+        }
+    } catch (...) {
+        saved = false;
+    }
+    ShowMessage(saved ? TranslateText(QStringLiteral("Save Attchment File Success!")) : notSaved);
+}
+
+void TfrmNewEmail::AttachEntries(TEMXmlParser& mail, const QString& folder)
+{
+    int k = 0;
+    for (int i = 0; i < lvAttachments->count(); ++i) {
+        QListWidgetItem* item = lvAttachments->item(i);
+        if (const pzFileInfo info = FileInfoOf(item)) {
+            TAttachment* attachment = mail.GetAttachment(k++);
+            attachment->SetFilename(info->FileFullName);
+            attachment->SetFiledata(EncodeFileBase64(info->FileFullName));
+            continue;
+        }
+        const int carried = NthWithBareName(FCarriedNames, item->text(), CaptionOccurrence(item));
+        if (carried < 0)
+            throw Exception(TranslateText(QStringLiteral("Can not find the attachment: ")) + item->text());
+        TAttachment* attachment = mail.GetAttachment(k++);
+        attachment->SetFilename(folder + item->text());
+        attachment->SetFiledata(FCarriedData.at(carried));
+    }
+}
+
+// ---- Send, Save, Reply ------------------------------------------------------------------------
+
+bool TfrmNewEmail::FillMail(TEMXmlParser& mail, bool checked)
+{
+    mail.SetVersion(edtVersion->text());
+    mail.SetMailtype(checked ? QStringLiteral("text/html") : edtType->text());
+    mail.SetMailtypeAttribute(edtTypeAtt->text());
+    const QString invalid = TranslateText(QStringLiteral("Invalid Email Address: "));
+    const QString pleaseCheck = TranslateText(QStringLiteral(", Please check!"));
+    if (checked) {
+        const QString from = edtFrom->text();
+        if (!from.isEmpty()) {
+            if (Trim(from) != Trim(FOption.AccountName())) {
+                ShowMessage(TranslateText(QStringLiteral("The from address")) + from
+                            + TranslateText(QStringLiteral(" is different with the user setup EMail address ")) + FOption.AccountName());
+                edtFrom->setFocus();
+                return false;
+            }
+            mail.SetFrom(Trim(from));
+            if (!IsValidAddress(mail.From())) {
+                ShowMessage(invalid + mail.From() + pleaseCheck);
+                return false;
+            }
+        } else {
+            mail.SetFrom(Trim(FOption.AccountName()));
+        }
+        if (SplitAddresses(mmToAddr->toPlainText()).isEmpty()) {
+            ShowMessage(TranslateText(QStringLiteral("To Address can not be blank")));
+            return false;
+        }
+    } else {
+        mail.SetFrom(Trim(edtFrom->text()));
+    }
+    using Setter = void (TEMXmlParser::*)(int, const QString&);
+    for (const auto& [memo, set] : { std::pair<QPlainTextEdit*, Setter> { mmToAddr, &TEMXmlParser::SetToItem },
+                                     std::pair<QPlainTextEdit*, Setter> { mmCcAddr, &TEMXmlParser::SetCcItem },
+                                     std::pair<QPlainTextEdit*, Setter> { mmBccAddr, &TEMXmlParser::SetBccItem } }) {
+        const QStringList parts = SplitAddresses(memo->toPlainText());
+        for (int i = 0; i < parts.size(); ++i) {
+            if (checked && !IsValidAddress(parts.at(i))) {
+                ShowMessage(invalid + parts.at(i) + pleaseCheck);
+                return false;
+            }
+            (mail.*set)(i, parts.at(i));
+        }
+    }
+    mail.SetSubject(edtSubject->text());
+    mail.Body() = SplitLines(Web1->PageHtml());
+    return true;
+}
+
+void TfrmNewEmail::WriteMail(std::unique_ptr<TEMXmlParser> mail, const QString& folder)
+{
+    mail->SaveToFile(FreeInboxPath(folder, QDateTime::currentDateTime()));
+    FEMXmlParser = std::move(mail);
+    FExtracted.clear();
+}
+
+QString TfrmNewEmail::DraftsFolder() const
+{
+    if (!FOption.DraftsDir().isEmpty())
+        return FOption.DraftsDir();
+    if (!ProjectVar || ProjectVar->DraftsDataDirectory.isEmpty())
+        throw EInOutError(TranslateText(QStringLiteral("No drafts folder is set.")), ENOENT);
+    return ProjectVar->DraftsDataDirectory;
+}
+
+void TfrmNewEmail::WriteComposed(bool Send)
+{
+    bool written = false;
+    Guarded([&] {
+        auto mail = std::make_unique<TEMXmlParser>();
+        {
+            TScreenCursor hourglass(Qt::WaitCursor);
+            const QString folder = Send ? FOption.OutboxDir() : DraftsFolder();
+            if (!FillMail(*mail, Send))
+                return;
+            AttachEntries(*mail, folder);
+            WriteMail(std::move(mail), folder);
+        }
+        written = true;
+    });
+    if (!written)
+        return;
+    FHadSv = true;
+    ShowMessage(Send ? TranslateText(QStringLiteral("Create xml File success!You can find it in the outbox."))
+                     : TranslateText(QStringLiteral("Save xml file success! you can find it in the Draft box")));
+}
+
+void TfrmNewEmail::tbSendClick()
+{
+    WriteComposed(true);
+}
+
+void TfrmNewEmail::tbSaveClick()
+{
+    WriteComposed(false);
+}
+
+void TfrmNewEmail::ReplyBtnClick()
+{
+    Guarded([this] {
+        SetEditMode(true);
+        const QString old = Trim(edtFrom->text());
+        edtFrom->setText(Trim(FOption.AccountName()));
+        if (old != edtFrom->text())
+            mmToAddr->setPlainText(old);
+        mmCcAddr->clear();
+        mmBccAddr->clear();
+        lvAttachments->clear();
+        AdjustAttachmentListHeight();
+        FEmailType = etEdit;
+        setWindowTitle(TranslateText(QStringLiteral("Reply Email")));
+        FHadSv = false;
+        InsertReplyBody(QString::fromLatin1(ReplySeparator));
+    });
+}
+
+void TfrmNewEmail::InsertReplyBody(const QString& S)
+{
+    try {
+        Web1->WriteHtml(Trim(S) + TrimmedLines(FEMXmlParser->Body()));
+    } catch (...) {
+        // The reply keeps the page as it was.
+    }
+}
+
+void TfrmNewEmail::PickAddresses(QPlainTextEdit* memo)
+{
+    Guarded([this, memo] {
+        const QString chosen = NewEmailHooks().PickAddresses(LinkManFileName());
+        if (!chosen.isEmpty())
+            memo->setPlainText(chosen);
+    });
+}
+
+void TfrmNewEmail::ToLabelClick()
+{
+    if (FEmailType == etEdit)
+        PickAddresses(mmToAddr);
+}
+
+void TfrmNewEmail::Label3Click()
+{
+    if (FEmailType == etEdit)
+        PickAddresses(mmCcAddr);
+}
+
+void TfrmNewEmail::Label4Click()
+{
+    if (FEmailType == etEdit)
+        PickAddresses(mmBccAddr);
+}

@@ -1,0 +1,37 @@
+// Names of the files the suite writes from mail: attachment files under a bare, safe name that
+// takes no existing file's place, and mail files named by the second they are written in.
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+// A bare file name that is safe inside a folder: no folder parts, no control characters, not "."
+// or ".."; an empty result becomes "attachment" with the usual suffix of mimeType.
+QString SafeAttachmentName(const QString& name, const QString& mimeType);
+
+// The n-th alternative of a file name: name itself for 0, else "base (n).suffix" ("README (n)"
+// for a name without a suffix).
+QString NumberedName(const QString& name, int n);
+
+// folder + name when no such file exists, else folder + "base (n).suffix" with the smallest free n.
+QString FreeAttachmentPath(const QString& folder, const QString& name);
+
+// The free-name search for attachment files, remembering per folder and name the number after the
+// last one it gave: many attachments of one name then cost one probe each, where a search from
+// "(1)" every time would cost as many probes as there are files of that name already.
+class TAttachmentNames {
+public:
+    // folder + name, or folder + "base (n).suffix" with the next free n from the one remembered.
+    QString FreePath(const QString& folder, const QString& name);
+    // How often a name was tried against the folder, all calls together.
+    qint64 Probes() const { return FProbes; }
+
+private:
+    bool Exists(const QString& path);
+
+    QHash<QString, int> FNext;  // folder + "/" + name -> the number to try first
+    qint64 FProbes = 0;
+};
+
+// folder + when as "yyyymmddhhnnss" + ".xml"; a name taken already gives the next free second.
+QString FreeInboxPath(const QString& folder, const QDateTime& when);
