@@ -2,11 +2,14 @@
 #include "uGMimeInit.h"
 #include "uGObjectPtr.h"
 #include "uMailCharset.h"
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QList>
 #include <functional>
 #include <gmime/gmime.h>
+#include <fcntl.h>     // O_RDONLY for GMime's file stream
+#include <sys/mman.h>  // PROT_READ, MAP_PRIVATE for GMime's mapped stream
 
 namespace {
 
@@ -167,13 +170,28 @@ TMessageParser::~TMessageParser() = default;
 void TMessageParser::LoadFromFile(const QString& path)
 {
     GError* error = nullptr;
-    GMimeStream* stream = g_mime_stream_file_open(path.toLocal8Bit().constData(), "rb", &error);
-    if (!stream) {
+    GMimeStream* file = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &error);
+    if (!file) {
         const QString text = error ? QString::fromUtf8(error->message) : path;
         g_clear_error(&error);
         throw EMessageParseError(QStringLiteral("The message file could not be opened: %1").arg(text));
     }
-    d->Load(stream);
+    // Mapped into memory: the parser and the attachment decoders then read the file without a
+    // system call (and a copy into a buffer) per few kilobytes. An empty file cannot be mapped
+    // and is read as it is.
+    GMimeStream* mapped = nullptr;
+    if (g_mime_stream_length(file) > 0) {
+        const int fd = GMIME_STREAM_FS(file)->fd;
+        mapped = g_mime_stream_mmap_new(fd, PROT_READ, MAP_PRIVATE);
+        if (mapped)
+            g_mime_stream_fs_set_owner(GMIME_STREAM_FS(file), FALSE);  // the mapping closes it
+    }
+    if (mapped) {
+        g_object_unref(file);
+        d->Load(mapped);
+    } else {
+        d->Load(file);
+    }
 }
 
 void TMessageParser::LoadFromBytes(const QByteArray& message)

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QUuid>
+#include <future>
 
 namespace {
 
@@ -108,40 +109,164 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
             FKeysKnown = int(FIds->size());
         }
     }
+    // A message fetched ahead and not taken (the pass ended first) goes again.
+    const auto discardNext = qScopeGuard([this] {
+        if (FNext)
+            DiscardFetched(*FNext);
+        FNext.reset();
+    });
     int counter = 0;
     for (int i = count; i >= 1; --i) {
         if (ctx.IsPaused())
             return;
-        if (!ReceiveMessage(ctx, client, i, ++counter, count))
+        std::optional<TFetchedMessage> ahead;
+        if (FNext && FNext->MsgNum == i)
+            ahead = std::move(FNext);
+        FNext.reset();
+        TFetchedMessage message = FetchMessage(client, options, i, std::move(ahead));
+        if (!ReceiveMessage(ctx, client, message, ++counter, count))
             return;  // the failure closed the connection
     }
 }
 
-bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, int msgNum, int counter, int count)
+TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Client& client, const TPelvorOpt& options, int MsgNum,
+                                                           std::optional<TFetchedMessage> ahead)
+{
+    TFetchedMessage message;
+    message.MsgNum = MsgNum;
+    // The header is asked for at the message's turn, after the message before it is deleted: a
+    // session that ended meanwhile shows here, and a message fetched ahead over it is not taken.
+    const auto dropAhead = [this, &ahead] {
+        if (ahead)
+            DiscardFetched(*ahead);
+        ahead.reset();
+    };
+    try {
+        client.RetrieveHeader(MsgNum);
+    } catch (...) {
+        message.HeaderError = std::current_exception();
+        dropAhead();
+        return message;
+    }
+    message.Key = FIds ? FIds->value(MsgNum) : QByteArray();
+    if (!message.Key.isEmpty() && FJournal.IsStored(FAccount, message.Key)) {
+        message.StoredBefore = true;
+        dropAhead();
+        return message;
+    }
+    try {
+        if (client.MessageCount() == 0) {
+            message.Empty = true;
+            dropAhead();
+            return message;
+        }
+    } catch (...) {
+        message.ReceiveError = std::current_exception();
+        dropAhead();
+        return message;
+    }
+    if (ahead) {
+        message.ReceiveError = ahead->ReceiveError;
+        message.JournalId = ahead->JournalId;
+        message.CopyPath = ahead->CopyPath;
+    } else {
+        RetrieveCopy(client, options, message);
+    }
+    return message;
+}
+
+TMailReceiver::TFetchedMessage TMailReceiver::FetchAhead(TPop3Client& client, const TPelvorOpt& options, int MsgNum)
+{
+    TFetchedMessage message;
+    message.MsgNum = MsgNum;
+    const QByteArray key = FIds ? FIds->value(MsgNum) : QByteArray();
+    if (key.isEmpty() || !FJournal.IsStored(FAccount, key))
+        RetrieveCopy(client, options, message);
+    return message;
+}
+
+void TMailReceiver::RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message)
+{
+    try {
+        if (options.InboxDir().isEmpty())
+            throw Exception(QStringLiteral("The inbox folder is not set"));
+        if (!QFileInfo(options.InboxDir()).isDir())
+            throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
+        // The message goes to a file first, so that a large one is held in memory only in the
+        // pieces being decoded, and so that the next one can come while this one is written. The
+        // file lies in the inbox folder and the journal names it before it is made, so that the
+        // next pass removes it when this one dies.
+        message.JournalId = FJournal.NewMessage();
+        message.CopyPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+        FJournal.AddFile(message.CopyPath, message.JournalId);
+        QFile raw(message.CopyPath);
+        if (!raw.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(message.CopyPath, raw.errorString()), 0);
+        client.Retrieve(message.MsgNum, raw);
+        if (!raw.flush())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(message.CopyPath, raw.errorString()), 0);
+    } catch (...) {
+        message.ReceiveError = std::current_exception();
+        DiscardFetched(message);
+    }
+}
+
+void TMailReceiver::DiscardFetched(TFetchedMessage& message)
+{
+    if (message.CopyPath.isEmpty())
+        return;
+    QFile::remove(message.CopyPath);
+    FJournal.DropFiles(message.JournalId);
+    message.CopyPath.clear();
+}
+
+bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count)
 {
     enum { stDelete = 0, stSummary = 1, stReceive = 2 } stage = stDelete;
+    const int msgNum = message.MsgNum;
     FLastAttachmentName.clear();
     try {
         const QString analyzing = QStringLiteral("Analyzing mail to see if it is new, %1 of %2").arg(counter).arg(count);
         ctx.ShowStatus(QStringLiteral("Receiving..."), analyzing, 0);
         ctx.AddLog(analyzing);
-        try {
-            client.RetrieveHeader(msgNum);
-        } catch (...) {
+        if (message.HeaderError) {
             stage = stSummary;
-            throw;
+            std::rethrow_exception(message.HeaderError);
         }
-        QByteArray key = FIds ? FIds->value(msgNum) : QByteArray();
-        if (!key.isEmpty() && FJournal.IsStored(FAccount, key)) {
-            DeleteStoredBefore(ctx, client, msgNum, key);
+        if (message.StoredBefore) {
+            DeleteStoredBefore(ctx, client, msgNum, message.Key);
             return true;
         }
         const QString receiving = QStringLiteral("Receiving mail, mail No.: %1").arg(msgNum);
         ctx.ShowStatus(QStringLiteral("Receiving..."), receiving, 0);
         ctx.AddLog(receiving);
-        bool stored = false;
+        bool stored = true;
         try {
-            stored = SaveMailToInbox(client, ctx.Options(), msgNum, key);
+            if (message.ReceiveError)
+                std::rethrow_exception(message.ReceiveError);
+            if (!message.Empty) {
+                const bool digestKey = message.Key.isEmpty();
+                // The files are written on a thread of their own while the next message comes
+                // from the server; its deletion waits until they are written.
+                const TPelvorOpt& options = ctx.Options();
+                std::future<bool> writing = std::async(std::launch::async, [this, &options, &message] {
+                    return SaveMailToInbox(options, message);
+                });
+                if (msgNum > 1 && client.Connected())
+                    FNext = FetchAhead(client, options, msgNum - 1);
+                std::exception_ptr failure;
+                try {
+                    stored = writing.get();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (digestKey && !message.Key.isEmpty()) {
+                    FKeysOnServer.insert(message.Key);
+                    ++FKeysKnown;
+                }
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
             if (stored)
                 ctx.RefreshFileList();
         } catch (...) {
@@ -149,13 +274,13 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, i
             throw;
         }
         if (!stored) {
-            DeleteStoredBefore(ctx, client, msgNum, key);
+            DeleteStoredBefore(ctx, client, msgNum, message.Key);
             return true;
         }
         ctx.ShowStatus(QStringLiteral("Deleting..."), FLastAttachmentName, 0);
         ctx.AddLog(QStringLiteral("Deleting..., ") + FLastAttachmentName);
         client.Delete(msgNum);
-        FMarkedDeleted.insert(key);
+        FMarkedDeleted.insert(message.Key);
         ctx.CountSucceeded();
         ctx.ShowStatus(QStringLiteral("One mail received successfully"), FLastAttachmentName, 1);
         ctx.AddLog(QStringLiteral("One mail received successfully, ") + FLastAttachmentName);
@@ -197,54 +322,38 @@ QString TMailReceiver::MessageCopyPrefix()
     return QStringLiteral(".pelvor-message-");
 }
 
-bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum, QByteArray& key)
+bool TMailReceiver::SaveMailToInbox(const TPelvorOpt& options, TFetchedMessage& fetched)
 {
-    if (client.MessageCount() == 0)
-        return true;
-    if (options.InboxDir().isEmpty())
-        throw Exception(QStringLiteral("The inbox folder is not set"));
-    if (!QFileInfo(options.InboxDir()).isDir())
-        throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
-
-    // The message goes to a file first, so that a large one is held in memory only in the pieces
-    // being decoded. The file lies in the inbox folder and the journal names it before it is
-    // made, so that the next pass removes it when this one dies.
-    const QString rawPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    FJournal.AddFile(rawPath);
-    QFile raw(rawPath);
+    const QString rawPath = fetched.CopyPath;
+    const int id = fetched.JournalId;
+    QByteArray& key = fetched.Key;
     TInboxMail mail;
     bool inboxWritten = false;
     QString inboxPath;
     // When anything fails, the files of this message are removed again; the message stays on
     // the server and comes again.
     const auto removeFiles = [&] {
-        raw.close();
-        raw.remove();
+        QFile::remove(rawPath);
         for (const QString& path : mail.AttachmentPaths)
             QFile::remove(path);
         if (inboxWritten)
             QFile::remove(inboxPath);
-        FJournal.DropFiles();
+        FJournal.DropFiles(id);
+        fetched.CopyPath.clear();
         FLastAttachmentName.clear();
     };
     try {
-        if (!raw.open(QIODevice::ReadWrite | QIODevice::NewOnly))
-            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
-        client.Retrieve(MsgNum, raw);
-        if (!raw.flush())
-            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
         if (key.isEmpty()) {
             // No unique id from the server: the message is known by its digest.
+            QFile raw(rawPath);
             QCryptographicHash digest(QCryptographicHash::Sha256);
-            if (!raw.seek(0) || !digest.addData(&raw))
+            if (!raw.open(QIODevice::ReadOnly) || !digest.addData(&raw))
                 throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
             key = "sha256:" + digest.result().toHex();
-            FKeysOnServer.insert(key);
-            ++FKeysKnown;
             if (FJournal.IsStored(FAccount, key)) {
-                raw.close();
-                raw.remove();
-                FJournal.DropFiles();
+                QFile::remove(rawPath);
+                FJournal.DropFiles(id);
+                fetched.CopyPath.clear();
                 return false;
             }
         }
@@ -267,7 +376,8 @@ bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
         } else {
             // A message the parser cannot take apart (no header block, say) is stored all the
             // same, its raw text as the body: left on the server it would fail at every pass.
-            if (!raw.seek(0))
+            QFile raw(rawPath);
+            if (!raw.open(QIODevice::ReadOnly))
                 throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
             mail.Body = TMessageParser::RawTextAsHtml(raw.readAll());
         }
@@ -280,7 +390,7 @@ bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
         for (int k = 0; k < attachmentCount; ++k) {
             const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
             const QString path = FAttachmentNames.FreePath(options.AttFilesDir(), name);
-            FJournal.AddFile(path);
+            FJournal.AddFile(path, id);
             SaveFileAtomically(path, [&message, k](QIODevice& out) { message.WriteAttachment(k, out); });
             mail.AttachmentPaths.append(path);
             FLastAttachmentName += QFileInfo(path).fileName() + kCRLF;
@@ -292,16 +402,16 @@ bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
         if (FLastInboxStamp.isValid() && when <= FLastInboxStamp)
             when = FLastInboxStamp.addSecs(1);
         inboxPath = FreeInboxPath(options.InboxDir(), when);
-        FJournal.AddFile(inboxPath);
+        FJournal.AddFile(inboxPath, id);
         WriteInboxFile(mail, inboxPath);
         inboxWritten = true;
         FLastInboxStamp = QDateTime::fromString(QFileInfo(inboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
         // The copy goes before the message counts as stored, so that the journal never keeps a
         // file that nothing refers to.
-        raw.close();
-        if (!raw.remove())
-            throw EInOutError(QStringLiteral("Cannot delete file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
-        FJournal.AddStored(FAccount, key);
+        if (!QFile::remove(rawPath) && QFileInfo::exists(rawPath))
+            throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(rawPath), 0);
+        fetched.CopyPath.clear();
+        FJournal.AddStored(FAccount, key, id);
         return true;
     } catch (...) {
         removeFiles();

@@ -4,6 +4,8 @@
 // at QUIT, so a journal in the inbox folder remembers every message stored and not yet confirmed
 // deleted: when the session drops or the pass is killed, the next pass deletes those messages
 // without storing them twice, and removes the files of a message left half written.
+// While one message's files are written (on a thread of their own), the next message is already
+// transferred; it is reported, and deleted, only after the one before it.
 #pragma once
 #include "mail/uPop3Client.h"
 #include "uDispatchContext.h"
@@ -13,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 class TMailReceiver : public IMailReceiver {
@@ -32,14 +35,40 @@ public:
     static QString MessageCopyPrefix();
 
 private:
+    // What the transfer of one message left for its writing and its reports.
+    struct TFetchedMessage {
+        int MsgNum = 0;
+        QByteArray Key;               // the unique id; empty: known by its digest once fetched
+        std::exception_ptr HeaderError;  // the header could not be fetched
+        bool StoredBefore = false;    // stored by an earlier session: only to be deleted
+        bool Empty = false;           // the mailbox reported no messages: nothing to write
+        std::exception_ptr ReceiveError;  // the message could not be fetched
+        int JournalId = 0;            // the message in the journal
+        QString CopyPath;             // the message as it came from the server
+    };
+
     void SetupPOP3(int Port, const QString& Host, const QString& Password, const QString& AccountName, bool SSL);
     void CreatePOP3SSLHandler();
-    // Fetches message MsgNum and writes its attachments and inbox file; false when the message
+    // Fetches the header of message MsgNum and, unless it was stored before, the message itself
+    // into a file of its own in the inbox folder, or takes the one fetched ahead. Raises nothing:
+    // failures are kept for the reports.
+    TFetchedMessage FetchMessage(TPop3Client& client, const TPelvorOpt& options, int MsgNum, std::optional<TFetchedMessage> ahead);
+    // The message itself (unless it is known to be stored before), fetched while the one before
+    // it is written; its header is asked for at its turn.
+    TFetchedMessage FetchAhead(TPop3Client& client, const TPelvorOpt& options, int MsgNum);
+    // The message into its copy in the inbox folder; a failure is kept in ReceiveError.
+    void RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message);
+    // Writes the attachments and the inbox file of a fetched message; false when the message
     // proved to be one stored before (known by its digest, key empty on entry: the server gave
-    // no unique id). key comes back as the message's key in the journal.
-    bool SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum, QByteArray& key);
-    // Takes one message; false when the pass ends (the failure closed the connection).
-    bool ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, int msgNum, int counter, int count);
+    // no unique id). key comes back as the message's key in the journal. Runs on a thread of its
+    // own while the next message is fetched: it touches only the journal and the members that
+    // name the files it writes.
+    bool SaveMailToInbox(const TPelvorOpt& options, TFetchedMessage& message);
+    // Removes the copy of a fetched message that will not be written.
+    void DiscardFetched(TFetchedMessage& message);
+    // Takes one message; false when the pass ends (the failure closed the connection). The next
+    // message (msgNum - 1) is fetched into FNext while this one is written.
+    bool ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count);
     // A message stored by an earlier session whose deletion was lost: deleted, not stored again.
     void DeleteStoredBefore(IDispatchContext& ctx, TPop3Client& client, int msgNum, const QByteArray& key);
     // Closes the connection (QUIT), waits the idle time, then reports the cancel.
@@ -61,6 +90,7 @@ private:
     int FKeysKnown = 0;                       // messages whose key this session learned
     int FMessageCount = -1;                   // -1 until the server told it
     QSet<QByteArray> FMarkedDeleted;          // keys of the messages marked deleted (DELE)
+    std::optional<TFetchedMessage> FNext;     // the next message, fetched while the last was written
 };
 
 // Decodes the encoded word in W (the text around it is kept): B or Q form, in its named charset.
