@@ -4,6 +4,7 @@
 #include "uMailCharset.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <cstring>
 #include <QStringList>
 #include <QList>
 #include <functional>
@@ -92,6 +93,76 @@ void AppendAddresses(InternetAddressList* list, QStringList& out)
     }
 }
 
+// What toHtmlEscaped gives for a character, or nullptr when it stays as it is.
+const char* HtmlEntity(char16_t c)
+{
+    switch (c) {
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'&':
+        return "&amp;";
+    case u'"':
+        return "&quot;";
+    default:
+        return nullptr;
+    }
+}
+
+// EscapePlainText(text).toUtf8() appended to out, without the escaped text as wide characters in
+// between: the bytes are counted first and written into a block of their exact size.
+void AppendEscapedPlainTextUtf8(const QString& text, QByteArray& out)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const auto encode = [s, n](char* to) {
+        qsizetype size = 0;
+        const auto put = [&size, to](const char* bytes, qsizetype count) {
+            if (to)
+                std::memcpy(to + size, bytes, size_t(count));
+            size += count;
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                continue;  // CR LF is one line break
+            if (c == u'\n') {
+                put("<br>\r\n", 6);
+            } else if (const char* entity = HtmlEntity(c)) {
+                put(entity, qsizetype(std::strlen(entity)));
+            } else if (c < 0x80) {
+                const char b = char(c);
+                put(&b, 1);
+            } else if (c < 0x800) {
+                const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+                put(b, 2);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, s[++i]);
+                const char b[4] = {char(0xF0 | (u >> 18)), char(0x80 | ((u >> 12) & 0x3F)), char(0x80 | ((u >> 6) & 0x3F)),
+                                   char(0x80 | (u & 0x3F))};
+                put(b, 4);
+            } else {
+                const char16_t u = QChar::isSurrogate(c) ? char16_t(QChar::ReplacementCharacter) : c;
+                const char b[3] = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+                put(b, 3);
+            }
+        }
+        return size;
+    };
+    const qsizetype start = out.size();
+    out.resize(start + encode(nullptr));
+    encode(out.data() + start);
+}
+
+bool HasNonSpace(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return true;
+    return false;
+}
+
 QString EscapePlainText(const QString& text)
 {
     QString escaped = text.toHtmlEscaped();
@@ -149,6 +220,20 @@ struct TMessageParser::TImpl {
             PlainParts.append(ReadText(part));
         else
             Attachments.append(object);
+    }
+
+    // Whether the HTML parts (joined in html) make the body: blank HTML beside plain text that
+    // holds the words would store an empty mail.
+    bool UseHtml(const QString& html) const
+    {
+        if (HtmlParts.isEmpty())
+            return false;
+        if (HasNonSpace(html))
+            return true;
+        for (const QString& part : PlainParts)
+            if (HasNonSpace(part))
+                return false;
+        return true;
     }
 
     GMimeObject* Attachment(int index) const
@@ -255,9 +340,7 @@ QString TMessageParser::HtmlBody() const
     QString html;
     for (const QString& part : d->HtmlParts)
         html.prepend(part);
-    // Blank HTML beside plain text that holds the words would store an empty mail.
-    const bool plainHasText = !d->PlainParts.join(QString()).trimmed().isEmpty();
-    if (!d->HtmlParts.isEmpty() && (!html.trimmed().isEmpty() || !plainHasText))
+    if (d->UseHtml(html))
         return html;
     QStringList plain;
     for (const QString& part : d->PlainParts)
@@ -265,9 +348,39 @@ QString TMessageParser::HtmlBody() const
     return plain.join(QStringLiteral("<br>\r\n"));
 }
 
+QByteArray TMessageParser::TakeHtmlBodyUtf8()
+{
+    QString html;
+    for (const QString& part : d->HtmlParts)
+        html.prepend(part);
+    const bool useHtml = d->UseHtml(html);
+    d->HtmlParts.clear();
+    QByteArray body;
+    if (useHtml) {
+        body = html.toUtf8();
+    } else {
+        html.clear();
+        for (qsizetype i = 0; i < d->PlainParts.size(); ++i) {
+            if (i > 0)
+                body += "<br>\r\n";
+            AppendEscapedPlainTextUtf8(d->PlainParts[i], body);
+            d->PlainParts[i].clear();  // the wide text goes as soon as its escaped form is made
+        }
+    }
+    d->PlainParts.clear();
+    return body;
+}
+
 QString TMessageParser::RawTextAsHtml(const QByteArray& message)
 {
     return EscapePlainText(MailCharsetToUnicode(message, QByteArray()));
+}
+
+QByteArray TMessageParser::RawTextAsHtmlUtf8(const QByteArray& message)
+{
+    QByteArray body;
+    AppendEscapedPlainTextUtf8(MailCharsetToUnicode(message, QByteArray()), body);
+    return body;
 }
 
 int TMessageParser::AttachmentCount() const

@@ -14,6 +14,9 @@ struct TInboxMail {
     QString Cc;
     QString Subject;
     QString Body;
+    // When not empty, the body as UTF-8, written instead of Body: a large body is then held once,
+    // in its smaller form.
+    QByteArray BodyUtf8;
     QStringList AttachmentPaths;  // full paths of the saved attachment files
 };
 
@@ -44,5 +47,6 @@ private:
 // folder + when as "yyyymmddhhnnss" + ".xml"; a name taken already gives the next free second.
 QString FreeInboxPath(const QString& folder, const QDateTime& when);
 
-// Writes the inbox mail file to path (UTF-8, no declaration). Raises EInOutError.
+// Writes the inbox mail file to path (UTF-8, no declaration, no white space between elements), each
+// text escaped for XML as it is written. Raises EInOutError.
 void WriteInboxFile(const TInboxMail& mail, const QString& path);

@@ -182,8 +182,14 @@ void TReceiveJournal::AddFile(const QString& path, int message)
 void TReceiveJournal::AddStored(const QString& account, const QByteArray& key, int message)
 {
     const QMutexLocker lock(&FLock);
-    Append(StoredLine(account, key) + MessageField(message) + '\n', true);
+    Append(StoredLine(account, key) + MessageField(message) + '\n', false);
     FStored[account].insert(key);
+}
+
+void TReceiveJournal::MakeDurable()
+{
+    const QMutexLocker lock(&FLock);
+    Append(QByteArray(), true);
 }
 
 void TReceiveJournal::DropFiles(int message)

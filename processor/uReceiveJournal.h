@@ -46,9 +46,14 @@ public:
     int NewMessage();
     // Before a file of the message in work is created. Raises EInOutError.
     void AddFile(const QString& path, int message = 0);
-    // The message's inbox file is written: its files stay, and the message is recorded as stored,
-    // on the disk before this returns. Raises EInOutError.
+    // The message's files are written and on the disk: they stay, and the message is recorded as
+    // stored. The record is handed to the system before this returns, so a killed process keeps
+    // it; it is on the disk once MakeDurable returns. Raises EInOutError.
     void AddStored(const QString& account, const QByteArray& key, int message = 0);
+    // Puts the records added so far on the disk (one wait for the disk for many messages: a
+    // record lost with the machine only makes a message come twice, its files being on the disk
+    // before it is recorded). Raises EInOutError.
+    void MakeDurable();
     // The files of the message in work were removed after its failure. Raises nothing.
     void DropFiles(int message = 0);
     // Takes records away: the deletion was confirmed, or the message is no longer on the server.

@@ -372,14 +372,14 @@ bool TMailReceiver::SaveMailToInbox(const TPelvorOpt& options, TFetchedMessage& 
             // The receiver's own decoder reads the header as written (the parser's decoded
             // subject would leave it nothing to do).
             mail.Subject = DecodeHeader(message.RawSubject());
-            mail.Body = message.HtmlBody();
+            mail.BodyUtf8 = message.TakeHtmlBodyUtf8();
         } else {
             // A message the parser cannot take apart (no header block, say) is stored all the
             // same, its raw text as the body: left on the server it would fail at every pass.
             QFile raw(rawPath);
             if (!raw.open(QIODevice::ReadOnly))
                 throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
-            mail.Body = TMessageParser::RawTextAsHtml(raw.readAll());
+            mail.BodyUtf8 = TMessageParser::RawTextAsHtmlUtf8(raw.readAll());
         }
         const int attachmentCount = parsed ? message.AttachmentCount() : 0;
         if (attachmentCount > 0 && options.AttFilesDir().isEmpty())
@@ -421,6 +421,14 @@ bool TMailReceiver::SaveMailToInbox(const TPelvorOpt& options, TFetchedMessage& 
 
 void TMailReceiver::EndSession(TPop3Client& client)
 {
+    // The records of the messages stored in this session go to the disk once, before the QUIT
+    // that deletes them; their files went there before each was recorded.
+    try {
+        FJournal.MakeDurable();
+    } catch (...) {
+        // Without the records a lost QUIT confirmation makes those messages come again; their
+        // files are on the disk all the same.
+    }
     const bool confirmed = client.Quit();
     QSet<QByteArray> gone;
     // A record whose message the server no longer lists is done with; that is known only when
