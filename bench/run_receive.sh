@@ -11,6 +11,7 @@
 # Case A: 500 messages, by number 40 % with a 5 KB HTML body only, 40 % with a 100 KB binary attachment,
 #         20 % with a 2 MB binary attachment, each side on an account of its own holding the same files.
 # Case B: one message with a 30 MB binary attachment.
+# Case C: one message whose plain-text body is 20 MB of "<": our peak against the inbox file's size.
 # Each side runs in a process of its own, so its peak resident size (VmHWM) is its own. The servers
 # are started in a temporary state folder and stopped however the run ends. Figures only: the script
 # fails when a pass fails, never on a timing.
@@ -28,6 +29,7 @@ fi
 
 "$python" "$here/make_receive_mails.py" mix "$state/set-a" 500
 "$python" "$here/make_receive_mails.py" large "$state/set-b" 30
+"$python" "$here/make_receive_mails.py" lt "$state/set-c" 20
 
 # Puts the message files of a set into the Maildir of address, owned like the rest of the mail
 # folder (the mail processes run as nobody when this runs as root).
@@ -107,3 +109,15 @@ pair B "$state/set-b" b
 read -r _ peak base _ <<<"$ours"
 printf 'B: our peak / attachment size: %.2f (above the resident size before the pass: %.2f)   (goal: under 3)\n' \
   "$(echo "$peak / (30 * 1024)" | bc -l)" "$(echo "($peak - $base) / (30 * 1024)" | bc -l)"
+
+echo
+echo "case C: one message with a 20 MB plain-text body of \"<\", $(du -m "$state/set-c"/*.eml | cut -f1) MB as stored"
+seed "$state/set-c" "c-ours@tarnwick.test"
+out=$state/out-c-ours
+ours=$(run_side ours "c-ours@tarnwick.test" "$out")
+header
+row C "$ours"
+inbox_kb=$(( $(find "$out/Inbox" -type f ! -name '.*' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }') / 1024 ))
+read -r _ peak base _ <<<"$ours"
+printf 'C: our peak %.1f MB, inbox file %.1f MB: peak / inbox file size %.2f   (goal: under 1)\n' \
+  "$(mb "$peak")" "$(mb "$inbox_kb")" "$(echo "$peak / $inbox_kb" | bc -l)"

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr qsizetype kChunkSize = 64 * 1024;
+// Messages up to this size are mapped into memory for parsing.
+constexpr gint64 kMappedMessageSize = 8 * 1024 * 1024;
 
 QString FromUtf8(const char* text)
 {
@@ -262,10 +264,12 @@ void TMessageParser::LoadFromFile(const QString& path)
         throw EMessageParseError(QStringLiteral("The message file could not be opened: %1").arg(text));
     }
     // Mapped into memory: the parser and the attachment decoders then read the file without a
-    // system call (and a copy into a buffer) per few kilobytes. An empty file cannot be mapped
-    // and is read as it is.
+    // system call (and a copy into a buffer) per few kilobytes. A large file is read as it is, so
+    // that it does not add its size to the process's memory (the calls then matter little beside
+    // the bytes), and an empty one cannot be mapped.
     GMimeStream* mapped = nullptr;
-    if (g_mime_stream_length(file) > 0) {
+    const gint64 length = g_mime_stream_length(file);
+    if (length > 0 && length <= kMappedMessageSize) {
         const int fd = GMIME_STREAM_FS(file)->fd;
         mapped = g_mime_stream_mmap_new(fd, PROT_READ, MAP_PRIVATE);
         if (mapped)
