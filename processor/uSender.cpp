@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -260,6 +262,9 @@ bool TOutboxSender::ConnectSMTP(IDispatchContext& ctx)
 TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const
 {
     TOutboxMail mail;
+    // The attachments of the mail before go first (the document keeps its other values until
+    // they are read anew), so that its data and this file's are not held together.
+    document.Reset();
     {
         // The document swallows every reading error; whether the file is a readable XML file at
         // all is asked here.
@@ -295,14 +300,58 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
 
 namespace {
 
+bool IsBase64WhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool HasBase64Data(const QByteArray& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return !IsBase64WhiteSpace(c); });
+}
+
+enum class TDecodeResult { Written, NotBase64, WriteFailed };
+
+// Decodes Base64 text into out piece by piece, straight from the text as the mail file holds it:
+// white space is skipped, everything else is strict, and neither the text without its white
+// space nor the decoded bytes are ever held whole.
+TDecodeResult DecodeBase64Pieces(const QByteArray& text, QIODevice& out)
+{
+    constexpr qsizetype kPiece = 48 * 1024;  // characters, a multiple of 4
+    // One group more than a piece: the last group read is decoded only once more text follows
+    // it, since only the text's very last group may hold "=".
+    QByteArray chars(kPiece + 4, Qt::Uninitialized);
+    QByteArray bytes(kPiece / 4 * 3, Qt::Uninitialized);
+    qsizetype filled = 0;
+    const auto decode = [&chars, &bytes, &out](qsizetype n, bool last) {
+        if (!last && (chars[n - 1] == '=' || chars[n - 2] == '='))
+            return TDecodeResult::NotBase64;
+        const quint32 size = DecodedLength(chars.constData(), quint32(n));
+        if (!DecodeBase64Buffer(chars.constData(), quint32(n), bytes.data()))
+            return TDecodeResult::NotBase64;
+        return out.write(bytes.constData(), size) == qint64(size) ? TDecodeResult::Written : TDecodeResult::WriteFailed;
+    };
+    for (const char c : text) {
+        if (IsBase64WhiteSpace(c))
+            continue;
+        chars[filled++] = c;
+        if (filled == chars.size()) {
+            const TDecodeResult result = decode(kPiece, false);
+            if (result != TDecodeResult::Written)
+                return result;
+            std::memcpy(chars.data(), chars.constData() + kPiece, 4);
+            filled = 4;
+        }
+    }
+    return decode(filled, true);
+}
+
 // The file to send for attachment k: its data decoded into a file of its bare name in the private
 // folder, or, when it has no data, the file its name points to, which is left in place. Empty,
 // with the reason in error, when neither works.
 QString AttachmentFile(const QString& fileName, const QByteArray& data, const QString& folder, int k, QString& error)
 {
-    QByteArray text = data;
-    RemoveBase64WhiteSpace(text);
-    if (text.isEmpty()) {
+    if (!HasBase64Data(data)) {
         // Only a full path names a file of the user's; a relative one would be taken from
         // wherever the processor happens to run.
         if (QFileInfo(fileName).isRelative()) {
@@ -314,21 +363,29 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
         error = QStringLiteral("The attachment %1 has no data and there is no such file").arg(fileName);
         return {};
     }
-    // The text has no white space left, so the strict decoder takes it as it is (not a second
-    // pass over a large attachment); Base64 that is not empty always gives at least one byte.
-    const QByteArray bytes = DecodeBase64Str(text);
-    if (bytes.isEmpty()) {
-        error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
-        return {};
-    }
     // One sub-folder per attachment, so that two of the same name both keep it.
     const QString dir = folder + QStringLiteral("/%1").arg(k);
     const QString path = dir + QLatin1Char('/') + SafeBareName(fileName);
     QFile file(path);
-    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    const auto writeError = [&] {
         error = QStringLiteral("The attachment %1 could not be written to %2: %3").arg(fileName, path, file.errorString());
+        return QString();
+    };
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly))
+        return writeError();
+    // Base64 that is not empty always gives at least one byte.
+    switch (DecodeBase64Pieces(data, file)) {
+    case TDecodeResult::NotBase64:
+        file.remove();
+        error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
         return {};
+    case TDecodeResult::WriteFailed:
+        return writeError();
+    case TDecodeResult::Written:
+        break;
     }
+    if (!file.flush())
+        return writeError();
     return path;
 }
 
