@@ -92,11 +92,15 @@ void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
             FXmlFileList.removeFirst();
             continue;
         }
-        // Taken before the file is read, so that the record names the content that was sent.
-        const TOutboxFileIdentity identity = IdentifyOutboxFile(options.OutboxDir(), name);
+        // Taken before the file is read, so that the record names the content that was sent;
+        // without a record (no log folder) nothing asks for it, and its digest of the whole file
+        // is not made.
+        const TOutboxFileIdentity identity = TSentOutboxRecord(options.LogFilePath()).Enabled()
+            ? IdentifyOutboxFile(options.OutboxDir(), name)
+            : TOutboxFileIdentity();
         // A fresh document for every file: nothing of an earlier mail can reach this one.
         TEMXmlParser document;
-        const TOutboxMail mail = ReadOutboxFile(path, options, document);
+        TOutboxMail mail = ReadOutboxFile(path, options, document);
         if (ctx.IsPaused())
             return;
         bool recorded = false;
@@ -262,9 +266,6 @@ bool TOutboxSender::ConnectSMTP(IDispatchContext& ctx)
 TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const
 {
     TOutboxMail mail;
-    // The attachments of the mail before go first (the document keeps its other values until
-    // they are read anew), so that its data and this file's are not held together.
-    document.Reset();
     {
         // The document swallows every reading error; whether the file is a readable XML file at
         // all is asked here.
@@ -293,7 +294,10 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
         if (attachment->Filename().isEmpty())
             continue;
         mail.AttachList.append(attachment->Filename());
+        // Taken out of the document, so that the mail holds the only copy and can let it go once
+        // it is decoded into its file.
         mail.AttachData.append(attachment->Filedata());
+        document.GetAttachment(i)->SetFiledata(QByteArray());
     }
     return mail;
 }
@@ -391,7 +395,7 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
 
 } // namespace
 
-TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name,
+TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, TOutboxMail& mail, TEMXmlParser& document, const QString& name,
                                                    const TOutboxFileIdentity& identity, bool& recorded)
 {
     const TPelvorOpt& options = ctx.Options();
@@ -430,6 +434,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     for (int k = 0; k < mail.AttachList.size(); ++k) {
         QString error;
         const QString file = AttachmentFile(mail.AttachList[k], mail.AttachData[k], attachFolder.path(), k, error);
+        mail.AttachData[k] = QByteArray();  // the file holds it now: not kept through the send
         if (file.isEmpty())
             return ReportFailure(ctx, document, failedText, error);
         outgoing.AttachmentFiles.append(file);

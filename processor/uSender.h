@@ -36,7 +36,8 @@ private:
     void SetupSMTP(const TPelvorOpt& options);
     bool ConnectSMTP(IDispatchContext& ctx);
     TOutboxMail ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const;
-    TSendResult SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name,
+    // Lets go of each attachment's data once it is decoded into its file.
+    TSendResult SendMail(IDispatchContext& ctx, TOutboxMail& mail, TEMXmlParser& document, const QString& name,
                          const TOutboxFileIdentity& identity, bool& recorded);
     TSendResult ReportFailure(IDispatchContext& ctx, TEMXmlParser& document, const QString& text, const QString& reason);
     // Records a file whose mail the server has just accepted; recorded tells whether the record is
