@@ -1,6 +1,8 @@
 #include "uInboxWriter.h"
 #include "core/uXmlFile.h"
+#include "platform/uFileSync.h"
 #include "platform/uSysUtils.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -169,29 +171,51 @@ QString FreeInboxPath(const QString& folder, const QDateTime& when)
     }
 }
 
+namespace {
+
+void WriteInboxXml(const TInboxMail& mail, QIODevice& file)
+{
+    TXmlStreamWriter xml(file);
+    xml.Open("mail");
+    xml.Element("version", QByteArray("1.0"));
+    xml.Element("mailtype", QByteArray());
+    xml.Open("message");
+    xml.Element("from", mail.From);
+    xml.Element("to", mail.To);
+    xml.Element("cc", mail.Cc);
+    xml.Element("subject", mail.Subject);
+    if (mail.BodyUtf8.isEmpty())
+        xml.Element("body", mail.Body);
+    else
+        xml.Element("body", mail.BodyUtf8);
+    for (const QString& attachment : mail.AttachmentPaths) {
+        xml.Open("attachment");
+        xml.Element("filename", attachment);
+        xml.Close("attachment");
+    }
+    xml.Close("message");
+    xml.Close("mail");
+    xml.Flush();
+}
+
+} // namespace
+
 void WriteInboxFile(const TInboxMail& mail, const QString& path)
 {
-    SaveFileAtomically(path, [&mail](QIODevice& file) {
-        TXmlStreamWriter xml(file);
-        xml.Open("mail");
-        xml.Element("version", QByteArray("1.0"));
-        xml.Element("mailtype", QByteArray());
-        xml.Open("message");
-        xml.Element("from", mail.From);
-        xml.Element("to", mail.To);
-        xml.Element("cc", mail.Cc);
-        xml.Element("subject", mail.Subject);
-        if (mail.BodyUtf8.isEmpty())
-            xml.Element("body", mail.Body);
-        else
-            xml.Element("body", mail.BodyUtf8);
-        for (const QString& attachment : mail.AttachmentPaths) {
-            xml.Open("attachment");
-            xml.Element("filename", attachment);
-            xml.Close("attachment");
-        }
-        xml.Close("message");
-        xml.Close("mail");
-        xml.Flush();
-    });
+    SaveFileAtomically(path, [&mail](QIODevice& file) { WriteInboxXml(mail, file); });
+}
+
+void WriteInboxFileToDisk(const TInboxMail& mail, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()), 0);
+    try {
+        WriteInboxXml(mail, file);
+        if (!FlushToDisk(file))
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), 0);
+    } catch (...) {
+        file.remove();
+        throw;
+    }
 }

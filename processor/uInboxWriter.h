@@ -50,3 +50,6 @@ QString FreeInboxPath(const QString& folder, const QDateTime& when);
 // Writes the inbox mail file to path (UTF-8, no declaration, no white space between elements), each
 // text escaped for XML as it is written. Raises EInOutError.
 void WriteInboxFile(const TInboxMail& mail, const QString& path);
+// Writes the inbox mail file to path, a new file, and waits until it is on the disk; on a failure
+// the file is removed again. Raises EInOutError.
+void WriteInboxFileToDisk(const TInboxMail& mail, const QString& path);

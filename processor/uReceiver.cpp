@@ -10,11 +10,18 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QUuid>
+#include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
+
+// Messages fetched before their turn (the one in turn included); their files are written
+// meanwhile, each message's on a thread of its own. Their copies lie in the inbox folder.
+constexpr int kFetchedAhead = 3;
 
 } // namespace
 
@@ -109,20 +116,29 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
             FKeysKnown = int(FIds->size());
         }
     }
-    // A message fetched ahead and not taken (the pass ended first) goes again.
-    const auto discardNext = qScopeGuard([this] {
-        if (FNext)
-            DiscardFetched(*FNext);
-        FNext.reset();
+    // The messages fetched ahead and not taken (the pass ended first) come again.
+    const auto discardAhead = qScopeGuard([this] {
+        for (TFetchedMessage& message : FAhead)
+            DiscardFetched(message);
+        FAhead.clear();
+        for (const std::shared_future<TPreparedMail>& preparing : std::as_const(FPreparing))
+            preparing.wait();
+        FPreparing.clear();
+        FLastNamed = {};
     });
     int counter = 0;
     for (int i = count; i >= 1; --i) {
         if (ctx.IsPaused())
             return;
+        // This message and the next ones come from the server before this one's turn, so that
+        // their transfers run while the files of those before them are written.
+        for (int k = i; k > i - kFetchedAhead; --k) {
+            if (k >= 1 && !FAhead.contains(k) && client.Connected())
+                FAhead.insert(k, FetchAhead(client, options, k));
+        }
         std::optional<TFetchedMessage> ahead;
-        if (FNext && FNext->MsgNum == i)
-            ahead = std::move(FNext);
-        FNext.reset();
+        if (FAhead.contains(i))
+            ahead = FAhead.take(i);
         TFetchedMessage message = FetchMessage(client, options, i, std::move(ahead));
         if (!ReceiveMessage(ctx, client, message, ++counter, count))
             return;  // the failure closed the connection
@@ -169,8 +185,11 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Client& client, 
         message.ReceiveError = ahead->ReceiveError;
         message.JournalId = ahead->JournalId;
         message.CopyPath = ahead->CopyPath;
+        message.Prepared = ahead->Prepared;
     } else {
         RetrieveCopy(client, options, message);
+        if (!message.ReceiveError)
+            StartPreparing(options, message);
     }
     return message;
 }
@@ -179,10 +198,32 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchAhead(TPop3Client& client, co
 {
     TFetchedMessage message;
     message.MsgNum = MsgNum;
-    const QByteArray key = FIds ? FIds->value(MsgNum) : QByteArray();
-    if (key.isEmpty() || !FJournal.IsStored(FAccount, key))
-        RetrieveCopy(client, options, message);
+    message.Key = FIds ? FIds->value(MsgNum) : QByteArray();
+    if (!message.Key.isEmpty() && FJournal.IsStored(FAccount, message.Key))
+        return message;
+    RetrieveCopy(client, options, message);
+    if (!message.ReceiveError)
+        StartPreparing(options, message);
     return message;
+}
+
+void TMailReceiver::StartPreparing(const TPelvorOpt& options, TFetchedMessage& message)
+{
+    // The files of several messages are written at once, but their names are given one message
+    // after the other, in the order of the messages.
+    const std::shared_future<void> namedBefore = FLastNamed;
+    auto named = std::make_shared<std::promise<void>>();
+    FLastNamed = named->get_future().share();
+    message.Prepared = std::async(std::launch::async,
+                                  [this, &options, namedBefore, named, copy = message.CopyPath, key = message.Key, id = message.JournalId] {
+                                      return PrepareMail(options, copy, key, id, namedBefore, *named);
+                                  })
+                           .share();
+    FPreparing.append(message.Prepared);
+    // Only the writings still running are kept: the pass ends after them.
+    FPreparing.removeIf([](const std::shared_future<TPreparedMail>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
 }
 
 void TMailReceiver::RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message)
@@ -213,11 +254,24 @@ void TMailReceiver::RetrieveCopy(TPop3Client& client, const TPelvorOpt& options,
 
 void TMailReceiver::DiscardFetched(TFetchedMessage& message)
 {
-    if (message.CopyPath.isEmpty())
-        return;
-    QFile::remove(message.CopyPath);
-    FJournal.DropFiles(message.JournalId);
+    if (message.Prepared.valid()) {
+        try {
+            const TPreparedMail prepared = message.Prepared.get();
+            for (const QString& path : prepared.AttachmentPaths)
+                QFile::remove(path);
+            if (!prepared.InboxTemp.isEmpty())
+                QFile::remove(prepared.InboxTemp);
+        } catch (...) {
+            // A failed writing removed its files itself.
+        }
+        message.Prepared = {};
+    }
+    if (!message.CopyPath.isEmpty())
+        QFile::remove(message.CopyPath);
     message.CopyPath.clear();
+    if (message.JournalId != 0)
+        FJournal.DropFiles(message.JournalId);
+    message.JournalId = 0;
 }
 
 bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count)
@@ -246,31 +300,17 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, T
                 std::rethrow_exception(message.ReceiveError);
             if (!message.Empty) {
                 const bool digestKey = message.Key.isEmpty();
-                // The files are written on a thread of their own while the next message comes
-                // from the server; its deletion waits until they are written.
-                const TPelvorOpt& options = ctx.Options();
-                std::future<bool> writing = std::async(std::launch::async, [this, &options, &message] {
-                    return SaveMailToInbox(options, message);
-                });
-                if (msgNum > 1 && client.Connected())
-                    FNext = FetchAhead(client, options, msgNum - 1);
-                std::exception_ptr failure;
-                try {
-                    stored = writing.get();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
+                stored = SaveMailToInbox(message);
                 if (digestKey && !message.Key.isEmpty()) {
                     FKeysOnServer.insert(message.Key);
                     ++FKeysKnown;
                 }
-                if (failure)
-                    std::rethrow_exception(failure);
             }
             if (stored)
                 ctx.RefreshFileList();
         } catch (...) {
             stage = stReceive;
+            DiscardFetched(message);  // the message stays on the server and comes again
             throw;
         }
         if (!stored) {
@@ -322,46 +362,57 @@ QString TMailReceiver::MessageCopyPrefix()
     return QStringLiteral(".pelvor-message-");
 }
 
-bool TMailReceiver::SaveMailToInbox(const TPelvorOpt& options, TFetchedMessage& fetched)
+QString TMailReceiver::InboxTempPrefix()
 {
-    const QString rawPath = fetched.CopyPath;
-    const int id = fetched.JournalId;
-    QByteArray& key = fetched.Key;
+    return QStringLiteral(".pelvor-inbox-");
+}
+
+TMailReceiver::TPreparedMail TMailReceiver::PrepareMail(const TPelvorOpt& options, const QString& copyPath, QByteArray key, int journalId,
+                                                        const std::shared_future<void>& namedBefore, std::promise<void>& named)
+{
+    TPreparedMail prepared;
     TInboxMail mail;
-    bool inboxWritten = false;
-    QString inboxPath;
-    // When anything fails, the files of this message are removed again; the message stays on
-    // the server and comes again.
+    // The next message names its files once this one has (or has failed before it could).
+    bool namesGiven = false;
+    const auto nameDone = qScopeGuard([&] {
+        if (!namesGiven)
+            named.set_value();
+    });
+    const auto giveNames = [&](const std::function<void()>& naming) {
+        if (namedBefore.valid())
+            namedBefore.wait();
+        naming();
+        namesGiven = true;
+        named.set_value();
+    };
+    // When anything fails, the files written so far are removed again; the message stays on the
+    // server and comes again.
     const auto removeFiles = [&] {
-        QFile::remove(rawPath);
         for (const QString& path : mail.AttachmentPaths)
             QFile::remove(path);
-        if (inboxWritten)
-            QFile::remove(inboxPath);
-        FJournal.DropFiles(id);
-        fetched.CopyPath.clear();
-        FLastAttachmentName.clear();
+        if (!prepared.InboxTemp.isEmpty())
+            QFile::remove(prepared.InboxTemp);
     };
     try {
         if (key.isEmpty()) {
             // No unique id from the server: the message is known by its digest.
-            QFile raw(rawPath);
+            QFile raw(copyPath);
             QCryptographicHash digest(QCryptographicHash::Sha256);
             if (!raw.open(QIODevice::ReadOnly) || !digest.addData(&raw))
-                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(copyPath, raw.errorString()), 0);
             key = "sha256:" + digest.result().toHex();
+            prepared.Key = key;
             if (FJournal.IsStored(FAccount, key)) {
-                QFile::remove(rawPath);
-                FJournal.DropFiles(id);
-                fetched.CopyPath.clear();
-                return false;
+                prepared.StoredBefore = true;
+                return prepared;
             }
         }
+        prepared.Key = key;
 
         TMessageParser message;
         bool parsed = true;
         try {
-            message.LoadFromFile(rawPath);
+            message.LoadFromFile(copyPath);
         } catch (const EMessageParseError&) {
             parsed = false;
         }
@@ -376,47 +427,84 @@ bool TMailReceiver::SaveMailToInbox(const TPelvorOpt& options, TFetchedMessage& 
         } else {
             // A message the parser cannot take apart (no header block, say) is stored all the
             // same, its raw text as the body: left on the server it would fail at every pass.
-            QFile raw(rawPath);
+            QFile raw(copyPath);
             if (!raw.open(QIODevice::ReadOnly))
-                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(copyPath, raw.errorString()), 0);
             mail.BodyUtf8 = TMessageParser::RawTextAsHtmlUtf8(raw.readAll());
         }
         const int attachmentCount = parsed ? message.AttachmentCount() : 0;
         if (attachmentCount > 0 && options.AttFilesDir().isEmpty())
             throw Exception(QStringLiteral("The attachment folder is not set"));
 
+        // The names: the attachments' and the inbox file's, in the order of the messages.
+        QStringList paths;
+        giveNames([&] {
+            for (int k = 0; k < attachmentCount; ++k) {
+                const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
+                paths.append(FAttachmentNames.FreePath(options.AttFilesDir(), name));
+            }
+            // The names taken earlier in this pass need not be tried again: the search starts
+            // after the last one (a pass writes many mails within one second, and trying every
+            // taken name again for each mail grows with the square of their number). The name
+            // given last may not be in place yet, so the next one is always a later second.
+            QDateTime when = QDateTime::currentDateTime();
+            if (FLastInboxStamp.isValid() && when < FLastInboxStamp.addSecs(1))
+                when = FLastInboxStamp.addSecs(1);
+            prepared.InboxPath = FreeInboxPath(options.InboxDir(), when);
+            FLastInboxStamp = QDateTime::fromString(QFileInfo(prepared.InboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
+        });
         // Attachments first, the inbox file last: a reader that sees the mail file finds its
         // attachments.
         for (int k = 0; k < attachmentCount; ++k) {
-            const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
-            const QString path = FAttachmentNames.FreePath(options.AttFilesDir(), name);
-            FJournal.AddFile(path, id);
+            const QString& path = paths[k];
+            FJournal.AddFile(path, journalId);
             SaveFileAtomically(path, [&message, k](QIODevice& out) { message.WriteAttachment(k, out); });
             mail.AttachmentPaths.append(path);
-            FLastAttachmentName += QFileInfo(path).fileName() + kCRLF;
+            prepared.AttachmentNames += QFileInfo(path).fileName() + kCRLF;
         }
-        // The names taken earlier in this pass need not be tried again: the search starts after
-        // the last one (a pass writes many mails within one second, and trying every taken name
-        // again for each mail grows with the square of their number).
-        QDateTime when = QDateTime::currentDateTime();
-        if (FLastInboxStamp.isValid() && when <= FLastInboxStamp)
-            when = FLastInboxStamp.addSecs(1);
-        inboxPath = FreeInboxPath(options.InboxDir(), when);
-        FJournal.AddFile(inboxPath, id);
-        WriteInboxFile(mail, inboxPath);
-        inboxWritten = true;
-        FLastInboxStamp = QDateTime::fromString(QFileInfo(inboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
-        // The copy goes before the message counts as stored, so that the journal never keeps a
-        // file that nothing refers to.
-        if (!QFile::remove(rawPath) && QFileInfo::exists(rawPath))
-            throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(rawPath), 0);
-        fetched.CopyPath.clear();
-        FJournal.AddStored(FAccount, key, id);
-        return true;
+        // Written under a hidden name now, put in place at the message's turn.
+        const QString temp = options.InboxDir() + InboxTempPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+        FJournal.AddFile(temp, journalId);
+        FJournal.AddFile(prepared.InboxPath, journalId);
+        prepared.InboxTemp = temp;
+        WriteInboxFileToDisk(mail, temp);
+        prepared.AttachmentPaths = mail.AttachmentPaths;
+        return prepared;
     } catch (...) {
         removeFiles();
         throw;
     }
+}
+
+bool TMailReceiver::SaveMailToInbox(TFetchedMessage& message)
+{
+    const TPreparedMail prepared = message.Prepared.get();  // raises what the writing raised
+    message.Key = prepared.Key;
+    if (prepared.StoredBefore) {
+        DiscardFetched(message);
+        return false;
+    }
+    bool inPlace = false;
+    try {
+        if (!QFile::rename(prepared.InboxTemp, prepared.InboxPath))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\".").arg(prepared.InboxPath), 0);
+        inPlace = true;
+        // The copy goes before the message counts as stored, so that the journal never keeps a
+        // file that nothing refers to.
+        if (!QFile::remove(message.CopyPath) && QFileInfo::exists(message.CopyPath))
+            throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(message.CopyPath), 0);
+        message.CopyPath.clear();
+        FJournal.AddStored(FAccount, message.Key, message.JournalId);
+    } catch (...) {
+        if (inPlace)
+            QFile::remove(prepared.InboxPath);
+        DiscardFetched(message);
+        throw;
+    }
+    message.Prepared = {};
+    message.JournalId = 0;
+    FLastAttachmentName = prepared.AttachmentNames;
+    return true;
 }
 
 void TMailReceiver::EndSession(TPop3Client& client)
