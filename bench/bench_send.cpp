@@ -92,15 +92,8 @@ int SendPass(const QString& serversIni, const QString& from, const QString& fold
     // The start-up cost: what the first connection and the first message take once per process.
     const long beforeStartUp = StatusKb("VmRSS");
     {
-        TSmtpSettings settings;
-        settings.Host = options.SMTPHost();
-        settings.Port = options.SMTPPort();
-        settings.HeloName = QStringLiteral("Send");
-        settings.UserName = options.EMailAddr();
-        settings.Password = options.Password();
-        settings.RequireTls = tls;
         TSmtpClient client;
-        client.Setup(settings);
+        client.Setup(SenderSmtpSettings(options));
         client.Connect();
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("warm-up.bin")));

@@ -10,12 +10,10 @@ size taken once the messages are built.
 """
 import email.policy
 import os
-import smtplib
-import ssl
 import sys
 
 from bench_common import arguments, handle_until_failure, timed_pass
-from reference_send import build_message
+from reference_send import build_message, open_session
 
 
 def main():
@@ -29,12 +27,8 @@ def main():
         ready.append((mail.as_bytes(policy=email.policy.SMTP), recipients))
 
     def run():
-        smtp = smtplib.SMTP(s["host"], int(s["smtp_port"]), local_hostname="Send", timeout=10)
+        smtp = open_session(s, sender, tls)
         try:
-            if tls:
-                smtp.starttls(context=ssl.create_default_context(cafile=s["ca_file"]))
-                smtp.ehlo("Send")
-            smtp.login(sender, s["password"])
             # Handled by number, so that a failure names the mail and not its bytes.
             return handle_until_failure(range(len(ready)), lambda i: smtp.sendmail(sender, ready[i][1], ready[i][0]),
                                         "reference_send_ready")

@@ -206,7 +206,7 @@ bool TOutboxSender::FinishSentFile(IDispatchContext& ctx, TSentOutboxRecord& rec
     return true;
 }
 
-void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
+TSmtpSettings SenderSmtpSettings(const TPelvorOpt& options)
 {
     TSmtpSettings settings;
     settings.Host = options.SMTPHost();
@@ -216,7 +216,12 @@ void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
     settings.Password = options.Password();
     settings.RequireTls = options.SMTPSSL();
     settings.ConnectTimeoutMs = 10000;
-    MailSMTP->Setup(settings);
+    return settings;
+}
+
+void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
+{
+    MailSMTP->Setup(SenderSmtpSettings(options));
 }
 
 bool TOutboxSender::ConnectSMTP(IDispatchContext& ctx)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class TSmtpClient;
+struct TSmtpSettings;
 class TEMXmlParser;
 class TSentOutboxRecord;
 struct TOutboxFileIdentity;
@@ -63,3 +64,7 @@ private:
     // sent again while the process runs.
     QHash<QString, QString> FDoneFiles;
 };
+
+// The SMTP client's settings for a pass: the server, the greeting name "Send", the login with the
+// setting EMailAddr, STARTTLS with the setting SMTPSSL, a connect time-out of 10 seconds.
+TSmtpSettings SenderSmtpSettings(const TPelvorOpt& options);
