@@ -10,8 +10,8 @@
 //       One pass of the sender over FOLDER/Outbox/, logging in as FROM; sent files go to
 //       FOLDER/SentFiles/, failed ones to FOLDER/InboxError/. "tls" requires STARTTLS (the test CA
 //       is trusted through SSL_CERT_FILE). Before the pass the fixed start-up cost is paid apart:
-//       one connection and login, and one small message built, so that libcurl, OpenSSL and GMime
-//       have made their tables and the pass's growth shows what scales with the mails. Prints one
+//       one connection, login and small message sent (to FROM itself), so that libcurl, OpenSSL
+//       and GMime have made their tables and the pass's growth shows what scales with the mails. Prints one
 //       line: "<ms> <peak KB> <resident KB before the pass> <sent> <failed> <start-up KB>".
 // The pauses after each mail go through a clock that takes no time.
 #include "BenchContext.h"
@@ -106,7 +106,7 @@ int SendPass(const QString& serversIni, const QString& from, const QString& fold
         mail.Subject = QStringLiteral("warm-up");
         mail.Html = QStringLiteral("<p>warm-up</p>");
         mail.AttachmentFiles = QStringList{file.fileName()};
-        TMimeMessage(mail).ToByteArray();
+        client.Send(TMimeMessage(mail));  // to the sender's own mailbox on the test server
     }
     const long startUp = StatusKb("VmRSS") - beforeStartUp;
 

@@ -47,7 +47,7 @@ row() {
 print_machine
 echo "case: $count outbox files (by number 40 % a 5 KB, 40 % a 100 KB, 20 % a 2 MB binary attachment; HTML body ~2 KB)"
 printf '%-20s %10s %10s %10s %9s %6s %6s %6s %9s %5s\n' case ms "peak MB" "base MB" "start MB" sent failed moved delivered left
-ratios=() ready_ratios=() growth=() start=()
+ratios=() ready_ratios=() growth=() start=() t_ours=() t_ready=() t_ref=()
 for run in $(seq "$runs"); do
   ours=$(run_side ours "$run")
   row "ours (run $run)" "$ours"
@@ -55,12 +55,18 @@ for run in $(seq "$runs"); do
   row "ready-made (run $run)" "$ready"
   ref=$(run_side reference "$run")
   row "python (run $run)" "$ref"
+  t_ours+=("${ours%% *}") t_ready+=("${ready%% *}") t_ref+=("${ref%% *}")
   ratios+=("$(echo "${ours%% *} / ${ref%% *}" | bc -l)")
   ready_ratios+=("$(echo "${ours%% *} / ${ready%% *}" | bc -l)")
   read -r _ peak base _ _ started _ <<<"$ours"
   growth+=("$(echo "($peak - $base) / $largest_kb" | bc -l)")
   start+=("$(mb "$started")")
 done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf 'median of %d runs: ours %.0f ms   ready-made %.0f ms   python %.0f ms\n' "$runs" "$(median "${t_ours[@]}")" \
+  "$(median "${t_ready[@]}")" "$(median "${t_ref[@]}")"
+printf 'median our time / ready-made time: %.2f   / script time: %.2f\n' \
+  "$(echo "$(median "${t_ours[@]}") / $(median "${t_ready[@]}")" | bc -l)" "$(echo "$(median "${t_ours[@]}") / $(median "${t_ref[@]}")" | bc -l)"
 printf 'our time / ready-made script time (the server'"'"'s limit):'
 printf ' %.2f' "${ready_ratios[@]}"
 printf '   (goal: at most 1.0)\n'
