@@ -40,9 +40,9 @@ private:
 };
 
 // Runs one pass of the sender or the receiver through a bench context, timed, and prints the figures
-// line "<ms> <peak KB> <resident KB before the pass> <succeeded> <failed>", and the last log line
-// when a mail failed. Returns the exit code: 1 when a mail failed.
-inline int RunTimedPass(const TPelvorOpt& options, const std::function<void(IDispatchContext&)>& pass)
+// line "<ms> <peak KB> <resident KB before the pass> <succeeded> <failed>" (followed by extra when
+// it is given), and the last log line when a mail failed. Returns the exit code: 1 when a mail failed.
+inline int RunTimedPass(const TPelvorOpt& options, const std::function<void(IDispatchContext&)>& pass, const QByteArray& extra = {})
 {
     TBenchContext ctx(options);
     const long baseline = StatusKb("VmRSS");
@@ -50,7 +50,8 @@ inline int RunTimedPass(const TPelvorOpt& options, const std::function<void(IDis
     t.start();
     pass(ctx);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    std::printf("%.1f %ld %ld %d %d\n", ms, StatusKb("VmHWM"), baseline, ctx.Succeeded, ctx.Failed);
+    std::printf("%.1f %ld %ld %d %d%s\n", ms, StatusKb("VmHWM"), baseline, ctx.Succeeded, ctx.Failed,
+                extra.isEmpty() ? "" : (' ' + extra).constData());
     if (ctx.Failed > 0)
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(ctx.LastLog));
     return ctx.Failed > 0 ? 1 : 0;

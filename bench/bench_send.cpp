@@ -9,13 +9,18 @@
 //   bench_send send SERVERS_INI FROM FOLDER [tls]
 //       One pass of the sender over FOLDER/Outbox/, logging in as FROM; sent files go to
 //       FOLDER/SentFiles/, failed ones to FOLDER/InboxError/. "tls" requires STARTTLS (the test CA
-//       is trusted through SSL_CERT_FILE). Prints one line:
-//       "<ms> <peak KB> <resident KB before the pass> <sent> <failed>".
+//       is trusted through SSL_CERT_FILE). Before the pass the fixed start-up cost is paid apart:
+//       one connection, login and small message sent (to FROM itself), so that libcurl, OpenSSL
+//       and GMime have made their tables and the pass's growth shows what scales with the mails. Prints one
+//       line: "<ms> <peak KB> <resident KB before the pass> <sent> <failed> <start-up KB>".
 // The pauses after each mail go through a clock that takes no time.
 #include "BenchContext.h"
 #include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
+#include "mail/uMessageBuilder.h"
+#include "mail/uSmtpClient.h"
 #include "processor/uSender.h"
+#include <QTemporaryDir>
 #include "util/Base64.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -84,8 +89,29 @@ int SendPass(const QString& serversIni, const QString& from, const QString& fold
     QDir().mkpath(options.SentFilesDir());
     QDir().mkpath(options.InboxErrorDir());
 
+    // The start-up cost: what the first connection and the first message take once per process.
+    const long beforeStartUp = StatusKb("VmRSS");
+    {
+        TSmtpClient client;
+        client.Setup(SenderSmtpSettings(options));
+        client.Connect();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("warm-up.bin")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(1024, 'x')) != 1024)
+            return 1;
+        file.close();
+        TOutgoingMail mail;
+        mail.FromAddress = options.EMailAddr();
+        mail.To = QStringList{options.EMailAddr()};
+        mail.Subject = QStringLiteral("warm-up");
+        mail.Html = QStringLiteral("<p>warm-up</p>");
+        mail.AttachmentFiles = QStringList{file.fileName()};
+        client.Send(TMimeMessage(mail));  // to the sender's own mailbox on the test server
+    }
+    const long startUp = StatusKb("VmRSS") - beforeStartUp;
+
     TOutboxSender sender;
-    return RunTimedPass(options, [&sender](IDispatchContext& ctx) { sender.SendOutboxFiles(ctx); });
+    return RunTimedPass(options, [&sender](IDispatchContext& ctx) { sender.SendOutboxFiles(ctx); }, QByteArray::number(qlonglong(startUp)));
 }
 
 } // namespace

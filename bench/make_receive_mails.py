@@ -3,6 +3,9 @@ ends, as the local SMTP server delivers them into a Maildir).
 
     make_receive_mails.py mix  FOLDER COUNT      COUNT messages, by number: 2 of 5 small, 2 of 5 medium, 1 of 5 large
     make_receive_mails.py large FOLDER MEGABYTES one message with a single attachment of that size
+    make_receive_mails.py lt    FOLDER MEGABYTES one message whose plain-text body is that many
+                                                 megabytes of "<" (lines of 76), the worst case of
+                                                 escaping: each "<" becomes "&amp;lt;" in the inbox file
 
 small:  an HTML body of about 5 KB, no attachment
 medium: an HTML body of 2 KB and a 100 KB binary attachment (base64)
@@ -79,6 +82,11 @@ def main():
                 write(folder, number, message(number, 2 * KB, 2 * MB, rng))
     elif kind == "large":
         write(folder, 1, message(1, 2 * KB, amount * MB, rng))
+    elif kind == "lt":
+        line = b"<" * 76 + b"\n"
+        head = (b"From: sender@tarnwick.test\nTo: reader1@tarnwick.test\nSubject: markup\nMIME-Version: 1.0\n"
+                b"Content-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: 7bit\n\n")
+        write(folder, 1, head + line * (amount * MB // len(line)))
     else:
         sys.exit("unknown kind: " + kind)
 

@@ -39,6 +39,16 @@ def build_message(path, sender):
     return mail, to + cc + bcc
 
 
+def open_session(s, sender, tls):
+    """An SMTP connection to the test server, greeting as "Send", with STARTTLS when asked, logged in."""
+    smtp = smtplib.SMTP(s["host"], int(s["smtp_port"]), local_hostname="Send", timeout=10)
+    if tls:
+        smtp.starttls(context=ssl.create_default_context(cafile=s["ca_file"]))
+        smtp.ehlo("Send")
+    smtp.login(sender, s["password"])
+    return smtp
+
+
 def move_to(folder, path):
     name = os.path.basename(path)
     target = os.path.join(folder, name)
@@ -62,12 +72,8 @@ def main():
         move_to(sent_files, path)
 
     def run():
-        smtp = smtplib.SMTP(s["host"], int(s["smtp_port"]), local_hostname="Send", timeout=10)
+        smtp = open_session(s, sender, tls)
         try:
-            if tls:
-                smtp.starttls(context=ssl.create_default_context(cafile=s["ca_file"]))
-                smtp.ehlo("Send")
-            smtp.login(sender, s["password"])
             paths = [e.path for e in os.scandir(outbox) if e.is_file() and e.name.lower().endswith(".xml")]
             # The sender, too, ends its pass at a failed mail.
             return handle_until_failure(paths, lambda path: send(smtp, path), "reference_send")

@@ -2,15 +2,21 @@
 #include "uGMimeInit.h"
 #include "uGObjectPtr.h"
 #include "uMailCharset.h"
+#include <QFile>
 #include <QRegularExpression>
+#include <cstring>
 #include <QStringList>
 #include <QList>
 #include <functional>
 #include <gmime/gmime.h>
+#include <fcntl.h>     // O_RDONLY for GMime's file stream
+#include <sys/mman.h>  // PROT_READ, MAP_PRIVATE for GMime's mapped stream
 
 namespace {
 
 constexpr qsizetype kChunkSize = 64 * 1024;
+// Messages up to this size are mapped into memory for parsing.
+constexpr gint64 kMappedMessageSize = 8 * 1024 * 1024;
 
 QString FromUtf8(const char* text)
 {
@@ -89,6 +95,76 @@ void AppendAddresses(InternetAddressList* list, QStringList& out)
     }
 }
 
+// What toHtmlEscaped gives for a character, or nullptr when it stays as it is.
+const char* HtmlEntity(char16_t c)
+{
+    switch (c) {
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'&':
+        return "&amp;";
+    case u'"':
+        return "&quot;";
+    default:
+        return nullptr;
+    }
+}
+
+// EscapePlainText(text).toUtf8() appended to out, without the escaped text as wide characters in
+// between: the bytes are counted first and written into a block of their exact size.
+void AppendEscapedPlainTextUtf8(const QString& text, QByteArray& out)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const auto encode = [s, n](char* to) {
+        qsizetype size = 0;
+        const auto put = [&size, to](const char* bytes, qsizetype count) {
+            if (to)
+                std::memcpy(to + size, bytes, size_t(count));
+            size += count;
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                continue;  // CR LF is one line break
+            if (c == u'\n') {
+                put("<br>\r\n", 6);
+            } else if (const char* entity = HtmlEntity(c)) {
+                put(entity, qsizetype(std::strlen(entity)));
+            } else if (c < 0x80) {
+                const char b = char(c);
+                put(&b, 1);
+            } else if (c < 0x800) {
+                const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+                put(b, 2);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, s[++i]);
+                const char b[4] = {char(0xF0 | (u >> 18)), char(0x80 | ((u >> 12) & 0x3F)), char(0x80 | ((u >> 6) & 0x3F)),
+                                   char(0x80 | (u & 0x3F))};
+                put(b, 4);
+            } else {
+                const char16_t u = QChar::isSurrogate(c) ? char16_t(QChar::ReplacementCharacter) : c;
+                const char b[3] = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+                put(b, 3);
+            }
+        }
+        return size;
+    };
+    const qsizetype start = out.size();
+    out.resize(start + encode(nullptr));
+    encode(out.data() + start);
+}
+
+bool HasNonSpace(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return true;
+    return false;
+}
+
 QString EscapePlainText(const QString& text)
 {
     QString escaped = text.toHtmlEscaped();
@@ -148,6 +224,20 @@ struct TMessageParser::TImpl {
             Attachments.append(object);
     }
 
+    // Whether the HTML parts (joined in html) make the body: blank HTML beside plain text that
+    // holds the words would store an empty mail.
+    bool UseHtml(const QString& html) const
+    {
+        if (HtmlParts.isEmpty())
+            return false;
+        if (HasNonSpace(html))
+            return true;
+        for (const QString& part : PlainParts)
+            if (HasNonSpace(part))
+                return false;
+        return true;
+    }
+
     GMimeObject* Attachment(int index) const
     {
         if (index < 0 || index >= Attachments.size())
@@ -167,13 +257,30 @@ TMessageParser::~TMessageParser() = default;
 void TMessageParser::LoadFromFile(const QString& path)
 {
     GError* error = nullptr;
-    GMimeStream* stream = g_mime_stream_file_open(path.toLocal8Bit().constData(), "rb", &error);
-    if (!stream) {
+    GMimeStream* file = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &error);
+    if (!file) {
         const QString text = error ? QString::fromUtf8(error->message) : path;
         g_clear_error(&error);
         throw EMessageParseError(QStringLiteral("The message file could not be opened: %1").arg(text));
     }
-    d->Load(stream);
+    // Mapped into memory: the parser and the attachment decoders then read the file without a
+    // system call (and a copy into a buffer) per few kilobytes. A large file is read as it is, so
+    // that it does not add its size to the process's memory (the calls then matter little beside
+    // the bytes), and an empty one cannot be mapped.
+    GMimeStream* mapped = nullptr;
+    const gint64 length = g_mime_stream_length(file);
+    if (length > 0 && length <= kMappedMessageSize) {
+        const int fd = GMIME_STREAM_FS(file)->fd;
+        mapped = g_mime_stream_mmap_new(fd, PROT_READ, MAP_PRIVATE);
+        if (mapped)
+            g_mime_stream_fs_set_owner(GMIME_STREAM_FS(file), FALSE);  // the mapping closes it
+    }
+    if (mapped) {
+        g_object_unref(file);
+        d->Load(mapped);
+    } else {
+        d->Load(file);
+    }
 }
 
 void TMessageParser::LoadFromBytes(const QByteArray& message)
@@ -237,9 +344,7 @@ QString TMessageParser::HtmlBody() const
     QString html;
     for (const QString& part : d->HtmlParts)
         html.prepend(part);
-    // Blank HTML beside plain text that holds the words would store an empty mail.
-    const bool plainHasText = !d->PlainParts.join(QString()).trimmed().isEmpty();
-    if (!d->HtmlParts.isEmpty() && (!html.trimmed().isEmpty() || !plainHasText))
+    if (d->UseHtml(html))
         return html;
     QStringList plain;
     for (const QString& part : d->PlainParts)
@@ -247,9 +352,39 @@ QString TMessageParser::HtmlBody() const
     return plain.join(QStringLiteral("<br>\r\n"));
 }
 
+QByteArray TMessageParser::TakeHtmlBodyUtf8()
+{
+    QString html;
+    for (const QString& part : d->HtmlParts)
+        html.prepend(part);
+    const bool useHtml = d->UseHtml(html);
+    d->HtmlParts.clear();
+    QByteArray body;
+    if (useHtml) {
+        body = html.toUtf8();
+    } else {
+        html.clear();
+        for (qsizetype i = 0; i < d->PlainParts.size(); ++i) {
+            if (i > 0)
+                body += "<br>\r\n";
+            AppendEscapedPlainTextUtf8(d->PlainParts[i], body);
+            d->PlainParts[i].clear();  // the wide text goes as soon as its escaped form is made
+        }
+    }
+    d->PlainParts.clear();
+    return body;
+}
+
 QString TMessageParser::RawTextAsHtml(const QByteArray& message)
 {
     return EscapePlainText(MailCharsetToUnicode(message, QByteArray()));
+}
+
+QByteArray TMessageParser::RawTextAsHtmlUtf8(const QByteArray& message)
+{
+    QByteArray body;
+    AppendEscapedPlainTextUtf8(MailCharsetToUnicode(message, QByteArray()), body);
+    return body;
 }
 
 int TMessageParser::AttachmentCount() const

@@ -41,9 +41,16 @@ public:
     // HTML-escaped, each line break kept as <br>.
     QString HtmlBody() const;
 
+    // The same text as UTF-8, made in its final size (a large plain-text body is held once,
+    // escaped, and not also as wide characters); the body's parts are given up for it, so it is
+    // asked for once.
+    QByteArray TakeHtmlBodyUtf8();
+
     // A message that could not be parsed, as the HTML text of its body: the raw bytes as text
     // (UTF-8 when valid, else Latin-1), HTML-escaped, each line break kept as <br>.
     static QString RawTextAsHtml(const QByteArray& message);
+    // The same as UTF-8.
+    static QByteArray RawTextAsHtmlUtf8(const QByteArray& message);
 
     // Parts that are attachments: every part with a file name or an attachment disposition,
     // every non-text part and every attached message, in part order.

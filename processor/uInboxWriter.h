@@ -15,8 +15,15 @@ struct TInboxMail {
     QString Cc;
     QString Subject;
     QString Body;
+    // When not empty, the body as UTF-8, written instead of Body: a large body is then held once,
+    // in its smaller form.
+    QByteArray BodyUtf8;
     QStringList AttachmentPaths;  // full paths of the saved attachment files
 };
 
-// Writes the inbox mail file to path (UTF-8, no declaration). Raises EInOutError.
+// Writes the inbox mail file to path (UTF-8, no declaration, no white space between elements), each
+// text escaped for XML as it is written. Raises EInOutError.
 void WriteInboxFile(const TInboxMail& mail, const QString& path);
+// Writes the inbox mail file to path, a new file, and waits until it is on the disk; on a failure
+// the file is removed again. Raises EInOutError.
+void WriteInboxFileToDisk(const TInboxMail& mail, const QString& path);

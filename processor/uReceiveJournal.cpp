@@ -8,10 +8,12 @@
 
 namespace {
 
-// One line per event, its fields percent-encoded (a path may hold any character):
-//   F <path>             a file of the message in work is about to be created
-//   S <account> <key>    the message in work is stored; the files before it stay
-//   X                    the files of the message in work were removed after a failure
+// One line per event, its fields percent-encoded (a path may hold any character); the last field
+// <n> names the message (a line without it belongs to message 0, as every line of a journal of an
+// earlier version does):
+//   F <path> [n]             a file of message n is about to be created
+//   S <account> <key> [n]    message n is stored; its files stay
+//   X [n]                    the files of message n were removed after a failure
 const char kFileTag = 'F';
 const char kStoredTag = 'S';
 const char kDroppedTag = 'X';
@@ -23,7 +25,13 @@ QByteArray Encode(const QByteArray& bytes)
 
 QByteArray StoredLine(const QString& account, const QByteArray& key)
 {
-    return QByteArray(1, kStoredTag) + ' ' + Encode(account.toUtf8()) + ' ' + Encode(key) + '\n';
+    return QByteArray(1, kStoredTag) + ' ' + Encode(account.toUtf8()) + ' ' + Encode(key);
+}
+
+// The message number field of a line, when it has one.
+QByteArray MessageField(int message)
+{
+    return message == 0 ? QByteArray() : ' ' + QByteArray::number(message);
 }
 
 } // namespace
@@ -43,6 +51,8 @@ QString TReceiveJournal::FileName()
 void TReceiveJournal::Open(const QString& folder)
 {
     Close();
+    const QMutexLocker lock(&FLock);
+    FLastMessage = 0;
     FStored.clear();
     FOpenError.clear();
     if (folder.isEmpty()) {
@@ -57,30 +67,36 @@ void TReceiveJournal::Open(const QString& folder)
         old.close();
         // A line cut short by a kill was never acted on: what it announced was not begun.
         text.truncate(text.lastIndexOf('\n') + 1);
-        QStringList unfinished;
+        QHash<QByteArray, QStringList> unfinished;  // message -> its files
         for (const QByteArray& line : text.split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
+            QList<QByteArray> fields = line.split(' ');
             if (fields[0].size() != 1)
+                continue;
+            // The fields each tag has without the message number.
+            const qsizetype plain = fields[0][0] == kFileTag ? 2 : fields[0][0] == kStoredTag ? 3 : 1;
+            QByteArray message("0");
+            if (fields.size() == plain + 1)
+                message = fields.takeLast();
+            if (fields.size() != plain)
                 continue;
             switch (fields[0][0]) {
             case kFileTag:
-                if (fields.size() == 2)
-                    unfinished.append(QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1])));
+                unfinished[message].append(QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1])));
                 break;
             case kStoredTag:
-                if (fields.size() == 3)
-                    FStored[QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]))].insert(QByteArray::fromPercentEncoding(fields[2]));
-                unfinished.clear();
+                FStored[QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]))].insert(QByteArray::fromPercentEncoding(fields[2]));
+                unfinished.remove(message);
                 break;
             case kDroppedTag:
-                unfinished.clear();
+                unfinished.remove(message);
                 break;
             default:
                 break;
             }
         }
-        for (const QString& path : unfinished)
-            QFile::remove(path);
+        for (const QStringList& paths : std::as_const(unfinished))
+            for (const QString& path : paths)
+                QFile::remove(path);
     }
 
     try {
@@ -98,6 +114,7 @@ void TReceiveJournal::Open(const QString& folder)
 
 void TReceiveJournal::Close()
 {
+    const QMutexLocker lock(&FLock);
     if (FPath.isEmpty())
         return;
     FFile.reset();
@@ -122,19 +139,21 @@ void TReceiveJournal::WriteRecords()
     SaveFileAtomically(FPath, [this](QIODevice& out) {
         for (auto it = FStored.cbegin(); it != FStored.cend(); ++it) {
             for (const QByteArray& key : it.value())
-                out.write(StoredLine(it.key(), key));
+                out.write(StoredLine(it.key(), key) + '\n');
         }
     });
 }
 
 bool TReceiveJournal::IsStored(const QString& account, const QByteArray& key) const
 {
+    const QMutexLocker lock(&FLock);
     const auto it = FStored.constFind(account);
     return it != FStored.cend() && it.value().contains(key);
 }
 
 QSet<QByteArray> TReceiveJournal::StoredKeys(const QString& account) const
 {
+    const QMutexLocker lock(&FLock);
     return FStored.value(account);
 }
 
@@ -148,21 +167,36 @@ void TReceiveJournal::Append(const QByteArray& line, bool durable)
         throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(FPath, FFile->errorString()), 0);
 }
 
-void TReceiveJournal::AddFile(const QString& path)
+int TReceiveJournal::NewMessage()
 {
-    Append(QByteArray(1, kFileTag) + ' ' + Encode(path.toUtf8()) + '\n', false);
+    const QMutexLocker lock(&FLock);
+    return ++FLastMessage;
 }
 
-void TReceiveJournal::AddStored(const QString& account, const QByteArray& key)
+void TReceiveJournal::AddFile(const QString& path, int message)
 {
-    Append(StoredLine(account, key), true);
+    const QMutexLocker lock(&FLock);
+    Append(QByteArray(1, kFileTag) + ' ' + Encode(path.toUtf8()) + MessageField(message) + '\n', false);
+}
+
+void TReceiveJournal::AddStored(const QString& account, const QByteArray& key, int message)
+{
+    const QMutexLocker lock(&FLock);
+    Append(StoredLine(account, key) + MessageField(message) + '\n', false);
     FStored[account].insert(key);
 }
 
-void TReceiveJournal::DropFiles()
+void TReceiveJournal::MakeDurable()
 {
+    const QMutexLocker lock(&FLock);
+    Append(QByteArray(), true);
+}
+
+void TReceiveJournal::DropFiles(int message)
+{
+    const QMutexLocker lock(&FLock);
     try {
-        Append(QByteArray(1, kDroppedTag) + '\n', false);
+        Append(QByteArray(1, kDroppedTag) + MessageField(message) + '\n', false);
     } catch (...) {
         // The files are gone already; a next Open that tries again finds nothing to remove.
     }
@@ -170,6 +204,7 @@ void TReceiveJournal::DropFiles()
 
 void TReceiveJournal::Forget(const QString& account, const QSet<QByteArray>& keys)
 {
+    const QMutexLocker lock(&FLock);
     const auto it = FStored.find(account);
     if (it == FStored.end())
         return;

@@ -5,6 +5,8 @@
 // - the files that the message in work is writing; when the pass dies before that message's inbox
 //   file is written, the next pass removes them (the message is still on the server and comes
 //   again).
+// Two messages may be in work at once (one being written while the next is transferred): each
+// line names the message it belongs to by a number that the journal hands out.
 // Lines are appended as things happen, so a pass costs one short line per file and per message;
 // each pass begins by reading the journal and removing what a dead pass left, and ends by writing
 // it anew with only the records still open. The journal belongs to its folder: one receiver
@@ -13,6 +15,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -38,13 +41,21 @@ public:
     bool IsStored(const QString& account, const QByteArray& key) const;
     QSet<QByteArray> StoredKeys(const QString& account) const;
 
+    // A number for a message in work, naming it in the calls below (0 is the one the calls without
+    // a number use). The calls may come from two threads, each working on a message of its own.
+    int NewMessage();
     // Before a file of the message in work is created. Raises EInOutError.
-    void AddFile(const QString& path);
-    // The message's inbox file is written: its files stay, and the message is recorded as stored,
-    // on the disk before this returns. Raises EInOutError.
-    void AddStored(const QString& account, const QByteArray& key);
+    void AddFile(const QString& path, int message = 0);
+    // The message's files are written and on the disk: they stay, and the message is recorded as
+    // stored. The record is handed to the system before this returns, so a killed process keeps
+    // it; it is on the disk once MakeDurable returns. Raises EInOutError.
+    void AddStored(const QString& account, const QByteArray& key, int message = 0);
+    // Puts the records added so far on the disk (one wait for the disk for many messages: a
+    // record lost with the machine only makes a message come twice, its files being on the disk
+    // before it is recorded). Raises EInOutError.
+    void MakeDurable();
     // The files of the message in work were removed after its failure. Raises nothing.
-    void DropFiles();
+    void DropFiles(int message = 0);
     // Takes records away: the deletion was confirmed, or the message is no longer on the server.
     void Forget(const QString& account, const QSet<QByteArray>& keys);
 
@@ -56,4 +67,6 @@ private:
     std::unique_ptr<QFile> FFile;  // open for appending while the journal is in use
     QString FOpenError;
     QHash<QString, QSet<QByteArray>> FStored;  // account -> keys
+    int FLastMessage = 0;
+    mutable QMutex FLock;  // the file and the records, for calls from two threads
 };

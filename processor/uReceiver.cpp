@@ -10,10 +10,18 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QUuid>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
+
+// Messages fetched before their turn (the one in turn included); their files are written
+// meanwhile, each message's on a thread of its own. Their copies lie in the inbox folder.
+constexpr int kFetchedAhead = 3;
 
 } // namespace
 
@@ -108,54 +116,211 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
             FKeysKnown = int(FIds->size());
         }
     }
+    // The messages fetched ahead and not taken (the pass ended first) come again.
+    const auto discardAhead = qScopeGuard([this] {
+        for (TFetchedMessage& message : FAhead)
+            DiscardFetched(message);
+        FAhead.clear();
+        for (const std::shared_future<TPreparedMail>& preparing : std::as_const(FPreparing))
+            preparing.wait();
+        FPreparing.clear();
+        FLastNamed = {};
+    });
     int counter = 0;
     for (int i = count; i >= 1; --i) {
         if (ctx.IsPaused())
             return;
-        if (!ReceiveMessage(ctx, client, i, ++counter, count))
+        // This message and the next ones come from the server before this one's turn, so that
+        // their transfers run while the files of those before them are written.
+        for (int k = i; k > i - kFetchedAhead; --k) {
+            if (k >= 1 && !FAhead.contains(k) && client.Connected())
+                FAhead.insert(k, FetchAhead(client, options, k));
+        }
+        std::optional<TFetchedMessage> ahead;
+        if (FAhead.contains(i))
+            ahead = FAhead.take(i);
+        TFetchedMessage message = FetchMessage(client, options, i, std::move(ahead));
+        if (!ReceiveMessage(ctx, client, message, ++counter, count))
             return;  // the failure closed the connection
     }
 }
 
-bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, int msgNum, int counter, int count)
+TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Client& client, const TPelvorOpt& options, int MsgNum,
+                                                           std::optional<TFetchedMessage> ahead)
+{
+    TFetchedMessage message;
+    message.MsgNum = MsgNum;
+    // The header is asked for at the message's turn, after the message before it is deleted: a
+    // session that ended meanwhile shows here, and a message fetched ahead over it is not taken.
+    const auto dropAhead = [this, &ahead] {
+        if (ahead)
+            DiscardFetched(*ahead);
+        ahead.reset();
+    };
+    try {
+        client.RetrieveHeader(MsgNum);
+    } catch (...) {
+        message.HeaderError = std::current_exception();
+        dropAhead();
+        return message;
+    }
+    message.Key = FIds ? FIds->value(MsgNum) : QByteArray();
+    if (!message.Key.isEmpty() && FJournal.IsStored(FAccount, message.Key)) {
+        message.StoredBefore = true;
+        dropAhead();
+        return message;
+    }
+    try {
+        if (client.MessageCount() == 0) {
+            message.Empty = true;
+            dropAhead();
+            return message;
+        }
+    } catch (...) {
+        message.ReceiveError = std::current_exception();
+        dropAhead();
+        return message;
+    }
+    if (ahead) {
+        message.ReceiveError = ahead->ReceiveError;
+        message.JournalId = ahead->JournalId;
+        message.CopyPath = ahead->CopyPath;
+        message.Prepared = ahead->Prepared;
+    } else {
+        RetrieveCopy(client, options, message);
+        if (!message.ReceiveError)
+            StartPreparing(options, message);
+    }
+    return message;
+}
+
+TMailReceiver::TFetchedMessage TMailReceiver::FetchAhead(TPop3Client& client, const TPelvorOpt& options, int MsgNum)
+{
+    TFetchedMessage message;
+    message.MsgNum = MsgNum;
+    message.Key = FIds ? FIds->value(MsgNum) : QByteArray();
+    if (!message.Key.isEmpty() && FJournal.IsStored(FAccount, message.Key))
+        return message;
+    RetrieveCopy(client, options, message);
+    if (!message.ReceiveError)
+        StartPreparing(options, message);
+    return message;
+}
+
+void TMailReceiver::StartPreparing(const TPelvorOpt& options, TFetchedMessage& message)
+{
+    // The files of several messages are written at once, but their names are given one message
+    // after the other, in the order of the messages.
+    const std::shared_future<void> namedBefore = FLastNamed;
+    auto named = std::make_shared<std::promise<void>>();
+    FLastNamed = named->get_future().share();
+    message.Prepared = std::async(std::launch::async,
+                                  [this, &options, namedBefore, named, copy = message.CopyPath, key = message.Key, id = message.JournalId] {
+                                      return PrepareMail(options, copy, key, id, namedBefore, *named);
+                                  })
+                           .share();
+    FPreparing.append(message.Prepared);
+    // Only the writings still running are kept: the pass ends after them.
+    FPreparing.removeIf([](const std::shared_future<TPreparedMail>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
+void TMailReceiver::RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message)
+{
+    try {
+        if (options.InboxDir().isEmpty())
+            throw Exception(QStringLiteral("The inbox folder is not set"));
+        if (!QFileInfo(options.InboxDir()).isDir())
+            throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
+        // The message goes to a file first, so that a large one is held in memory only in the
+        // pieces being decoded, and so that the next one can come while this one is written. The
+        // file lies in the inbox folder and the journal names it before it is made, so that the
+        // next pass removes it when this one dies.
+        message.JournalId = FJournal.NewMessage();
+        message.CopyPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+        FJournal.AddFile(message.CopyPath, message.JournalId);
+        QFile raw(message.CopyPath);
+        if (!raw.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(message.CopyPath, raw.errorString()), 0);
+        client.Retrieve(message.MsgNum, raw);
+        if (!raw.flush())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(message.CopyPath, raw.errorString()), 0);
+    } catch (...) {
+        message.ReceiveError = std::current_exception();
+        DiscardFetched(message);
+    }
+}
+
+void TMailReceiver::DiscardFetched(TFetchedMessage& message)
+{
+    if (message.Prepared.valid()) {
+        try {
+            const TPreparedMail prepared = message.Prepared.get();
+            for (const QString& path : prepared.AttachmentPaths)
+                QFile::remove(path);
+            if (!prepared.InboxTemp.isEmpty())
+                QFile::remove(prepared.InboxTemp);
+        } catch (...) {
+            // A failed writing removed its files itself.
+        }
+        message.Prepared = {};
+    }
+    if (!message.CopyPath.isEmpty())
+        QFile::remove(message.CopyPath);
+    message.CopyPath.clear();
+    if (message.JournalId != 0)
+        FJournal.DropFiles(message.JournalId);
+    message.JournalId = 0;
+}
+
+bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count)
 {
     enum { stDelete = 0, stSummary = 1, stReceive = 2 } stage = stDelete;
+    const int msgNum = message.MsgNum;
     FLastAttachmentName.clear();
     try {
         const QString analyzing = QStringLiteral("Analyzing mail to see if it is new, %1 of %2").arg(counter).arg(count);
         ctx.ShowStatus(QStringLiteral("Receiving..."), analyzing, 0);
         ctx.AddLog(analyzing);
-        try {
-            client.RetrieveHeader(msgNum);
-        } catch (...) {
+        if (message.HeaderError) {
             stage = stSummary;
-            throw;
+            std::rethrow_exception(message.HeaderError);
         }
-        QByteArray key = FIds ? FIds->value(msgNum) : QByteArray();
-        if (!key.isEmpty() && FJournal.IsStored(FAccount, key)) {
-            DeleteStoredBefore(ctx, client, msgNum, key);
+        if (message.StoredBefore) {
+            DeleteStoredBefore(ctx, client, msgNum, message.Key);
             return true;
         }
         const QString receiving = QStringLiteral("Receiving mail, mail No.: %1").arg(msgNum);
         ctx.ShowStatus(QStringLiteral("Receiving..."), receiving, 0);
         ctx.AddLog(receiving);
-        bool stored = false;
+        bool stored = true;
         try {
-            stored = SaveMailToInbox(client, ctx.Options(), msgNum, key);
+            if (message.ReceiveError)
+                std::rethrow_exception(message.ReceiveError);
+            if (!message.Empty) {
+                const bool digestKey = message.Key.isEmpty();
+                stored = SaveMailToInbox(message);
+                if (digestKey && !message.Key.isEmpty()) {
+                    FKeysOnServer.insert(message.Key);
+                    ++FKeysKnown;
+                }
+            }
             if (stored)
                 ctx.RefreshFileList();
         } catch (...) {
             stage = stReceive;
+            DiscardFetched(message);  // the message stays on the server and comes again
             throw;
         }
         if (!stored) {
-            DeleteStoredBefore(ctx, client, msgNum, key);
+            DeleteStoredBefore(ctx, client, msgNum, message.Key);
             return true;
         }
         ctx.ShowStatus(QStringLiteral("Deleting..."), FLastAttachmentName, 0);
         ctx.AddLog(QStringLiteral("Deleting..., ") + FLastAttachmentName);
         client.Delete(msgNum);
-        FMarkedDeleted.insert(key);
+        FMarkedDeleted.insert(message.Key);
         ctx.CountSucceeded();
         ctx.ShowStatus(QStringLiteral("One mail received successfully"), FLastAttachmentName, 1);
         ctx.AddLog(QStringLiteral("One mail received successfully, ") + FLastAttachmentName);
@@ -197,62 +362,57 @@ QString TMailReceiver::MessageCopyPrefix()
     return QStringLiteral(".pelvor-message-");
 }
 
-bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum, QByteArray& key)
+QString TMailReceiver::InboxTempPrefix()
 {
-    if (client.MessageCount() == 0)
-        return true;
-    if (options.InboxDir().isEmpty())
-        throw Exception(QStringLiteral("The inbox folder is not set"));
-    if (!QFileInfo(options.InboxDir()).isDir())
-        throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
+    return QStringLiteral(".pelvor-inbox-");
+}
 
-    // The message goes to a file first, so that a large one is held in memory only in the pieces
-    // being decoded. The file lies in the inbox folder and the journal names it before it is
-    // made, so that the next pass removes it when this one dies.
-    const QString rawPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    FJournal.AddFile(rawPath);
-    QFile raw(rawPath);
+TMailReceiver::TPreparedMail TMailReceiver::PrepareMail(const TPelvorOpt& options, const QString& copyPath, QByteArray key, int journalId,
+                                                        const std::shared_future<void>& namedBefore, std::promise<void>& named)
+{
+    TPreparedMail prepared;
     TInboxMail mail;
-    bool inboxWritten = false;
-    QString inboxPath;
-    // When anything fails, the files of this message are removed again; the message stays on
-    // the server and comes again.
+    // The next message names its files once this one has (or has failed before it could).
+    bool namesGiven = false;
+    const auto nameDone = qScopeGuard([&] {
+        if (!namesGiven)
+            named.set_value();
+    });
+    const auto giveNames = [&](const std::function<void()>& naming) {
+        if (namedBefore.valid())
+            namedBefore.wait();
+        naming();
+        namesGiven = true;
+        named.set_value();
+    };
+    // When anything fails, the files written so far are removed again; the message stays on the
+    // server and comes again.
     const auto removeFiles = [&] {
-        raw.close();
-        raw.remove();
         for (const QString& path : mail.AttachmentPaths)
             QFile::remove(path);
-        if (inboxWritten)
-            QFile::remove(inboxPath);
-        FJournal.DropFiles();
-        FLastAttachmentName.clear();
+        if (!prepared.InboxTemp.isEmpty())
+            QFile::remove(prepared.InboxTemp);
     };
     try {
-        if (!raw.open(QIODevice::ReadWrite | QIODevice::NewOnly))
-            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
-        client.Retrieve(MsgNum, raw);
-        if (!raw.flush())
-            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
         if (key.isEmpty()) {
             // No unique id from the server: the message is known by its digest.
+            QFile raw(copyPath);
             QCryptographicHash digest(QCryptographicHash::Sha256);
-            if (!raw.seek(0) || !digest.addData(&raw))
-                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
+            if (!raw.open(QIODevice::ReadOnly) || !digest.addData(&raw))
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(copyPath, raw.errorString()), 0);
             key = "sha256:" + digest.result().toHex();
-            FKeysOnServer.insert(key);
-            ++FKeysKnown;
+            prepared.Key = key;
             if (FJournal.IsStored(FAccount, key)) {
-                raw.close();
-                raw.remove();
-                FJournal.DropFiles();
-                return false;
+                prepared.StoredBefore = true;
+                return prepared;
             }
         }
+        prepared.Key = key;
 
         TMessageParser message;
         bool parsed = true;
         try {
-            message.LoadFromFile(rawPath);
+            message.LoadFromFile(copyPath);
         } catch (const EMessageParseError&) {
             parsed = false;
         }
@@ -263,54 +423,100 @@ bool TMailReceiver::SaveMailToInbox(TPop3Client& client, const TPelvorOpt& optio
             // The receiver's own decoder reads the header as written (the parser's decoded
             // subject would leave it nothing to do).
             mail.Subject = DecodeHeader(message.RawSubject());
-            mail.Body = message.HtmlBody();
+            mail.BodyUtf8 = message.TakeHtmlBodyUtf8();
         } else {
             // A message the parser cannot take apart (no header block, say) is stored all the
             // same, its raw text as the body: left on the server it would fail at every pass.
-            if (!raw.seek(0))
-                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
-            mail.Body = TMessageParser::RawTextAsHtml(raw.readAll());
+            QFile raw(copyPath);
+            if (!raw.open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(copyPath, raw.errorString()), 0);
+            mail.BodyUtf8 = TMessageParser::RawTextAsHtmlUtf8(raw.readAll());
         }
         const int attachmentCount = parsed ? message.AttachmentCount() : 0;
         if (attachmentCount > 0 && options.AttFilesDir().isEmpty())
             throw Exception(QStringLiteral("The attachment folder is not set"));
 
+        // The names: the attachments' and the inbox file's, in the order of the messages.
+        QStringList paths;
+        giveNames([&] {
+            for (int k = 0; k < attachmentCount; ++k) {
+                const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
+                paths.append(FAttachmentNames.FreePath(options.AttFilesDir(), name));
+            }
+            // The names taken earlier in this pass need not be tried again: the search starts
+            // after the last one (a pass writes many mails within one second, and trying every
+            // taken name again for each mail grows with the square of their number). The name
+            // given last may not be in place yet, so the next one is always a later second.
+            QDateTime when = QDateTime::currentDateTime();
+            if (FLastInboxStamp.isValid() && when < FLastInboxStamp.addSecs(1))
+                when = FLastInboxStamp.addSecs(1);
+            prepared.InboxPath = FreeInboxPath(options.InboxDir(), when);
+            FLastInboxStamp = QDateTime::fromString(QFileInfo(prepared.InboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
+        });
         // Attachments first, the inbox file last: a reader that sees the mail file finds its
         // attachments.
         for (int k = 0; k < attachmentCount; ++k) {
-            const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
-            const QString path = FAttachmentNames.FreePath(options.AttFilesDir(), name);
-            FJournal.AddFile(path);
+            const QString& path = paths[k];
+            FJournal.AddFile(path, journalId);
             SaveFileAtomically(path, [&message, k](QIODevice& out) { message.WriteAttachment(k, out); });
             mail.AttachmentPaths.append(path);
-            FLastAttachmentName += QFileInfo(path).fileName() + kCRLF;
+            prepared.AttachmentNames += QFileInfo(path).fileName() + kCRLF;
         }
-        // The names taken earlier in this pass need not be tried again: the search starts after
-        // the last one (a pass writes many mails within one second, and trying every taken name
-        // again for each mail grows with the square of their number).
-        QDateTime when = QDateTime::currentDateTime();
-        if (FLastInboxStamp.isValid() && when <= FLastInboxStamp)
-            when = FLastInboxStamp.addSecs(1);
-        inboxPath = FreeInboxPath(options.InboxDir(), when);
-        FJournal.AddFile(inboxPath);
-        WriteInboxFile(mail, inboxPath);
-        inboxWritten = true;
-        FLastInboxStamp = QDateTime::fromString(QFileInfo(inboxPath).completeBaseName(), QStringLiteral("yyyyMMddHHmmss"));
-        // The copy goes before the message counts as stored, so that the journal never keeps a
-        // file that nothing refers to.
-        raw.close();
-        if (!raw.remove())
-            throw EInOutError(QStringLiteral("Cannot delete file \"%1\". %2").arg(rawPath, raw.errorString()), 0);
-        FJournal.AddStored(FAccount, key);
-        return true;
+        // Written under a hidden name now, put in place at the message's turn.
+        const QString temp = options.InboxDir() + InboxTempPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+        FJournal.AddFile(temp, journalId);
+        FJournal.AddFile(prepared.InboxPath, journalId);
+        prepared.InboxTemp = temp;
+        WriteInboxFileToDisk(mail, temp);
+        prepared.AttachmentPaths = mail.AttachmentPaths;
+        return prepared;
     } catch (...) {
         removeFiles();
         throw;
     }
 }
 
+bool TMailReceiver::SaveMailToInbox(TFetchedMessage& message)
+{
+    const TPreparedMail prepared = message.Prepared.get();  // raises what the writing raised
+    message.Key = prepared.Key;
+    if (prepared.StoredBefore) {
+        DiscardFetched(message);
+        return false;
+    }
+    bool inPlace = false;
+    try {
+        if (!QFile::rename(prepared.InboxTemp, prepared.InboxPath))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\".").arg(prepared.InboxPath), 0);
+        inPlace = true;
+        // The copy goes before the message counts as stored, so that the journal never keeps a
+        // file that nothing refers to.
+        if (!QFile::remove(message.CopyPath) && QFileInfo::exists(message.CopyPath))
+            throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(message.CopyPath), 0);
+        message.CopyPath.clear();
+        FJournal.AddStored(FAccount, message.Key, message.JournalId);
+    } catch (...) {
+        if (inPlace)
+            QFile::remove(prepared.InboxPath);
+        DiscardFetched(message);
+        throw;
+    }
+    message.Prepared = {};
+    message.JournalId = 0;
+    FLastAttachmentName = prepared.AttachmentNames;
+    return true;
+}
+
 void TMailReceiver::EndSession(TPop3Client& client)
 {
+    // The records of the messages stored in this session go to the disk once, before the QUIT
+    // that deletes them; their files went there before each was recorded.
+    try {
+        FJournal.MakeDurable();
+    } catch (...) {
+        // Without the records a lost QUIT confirmation makes those messages come again; their
+        // files are on the disk all the same.
+    }
     const bool confirmed = client.Quit();
     QSet<QByteArray> gone;
     // A record whose message the server no longer lists is done with; that is known only when

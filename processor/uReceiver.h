@@ -4,6 +4,9 @@
 // at QUIT, so a journal in the inbox folder remembers every message stored and not yet confirmed
 // deleted: when the session drops or the pass is killed, the next pass deletes those messages
 // without storing them twice, and removes the files of a message left half written.
+// The messages are fetched ahead of their turn, and their files are written on a thread of their
+// own while the next ones come from the server; each is put in place, reported and deleted at its
+// turn, after its header is fetched then (a session that ended meanwhile shows there).
 #pragma once
 #include "mail/uPop3Client.h"
 #include "uDispatchContext.h"
@@ -13,6 +16,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QList>
+#include <QMap>
+#include <exception>
+#include <future>
 #include <optional>
 
 class TMailReceiver : public IMailReceiver {
@@ -30,16 +37,60 @@ public:
 
     // The name of the message's temporary copy inside the inbox folder starts with this.
     static QString MessageCopyPrefix();
+    // The inbox file of a message written ahead of its turn lies under a name starting with this.
+    static QString InboxTempPrefix();
 
 private:
+    // The files of a fetched message, written ahead of its turn: the attachments in place, the
+    // inbox file on the disk under a hidden name, renamed into place at the message's turn.
+    struct TPreparedMail {
+        QByteArray Key;            // the message's key; made from its digest when it had none
+        bool StoredBefore = false; // known by its digest: stored before, nothing was written
+        QStringList AttachmentPaths;
+        QString AttachmentNames;   // the names of the attachment files, each followed by CR LF
+        QString InboxTemp;         // the inbox file as written
+        QString InboxPath;         // its name once in place
+    };
+    // What the transfer of one message left for its writing and its reports.
+    struct TFetchedMessage {
+        int MsgNum = 0;
+        QByteArray Key;               // the unique id; empty: known by its digest once fetched
+        std::exception_ptr HeaderError;  // the header could not be fetched
+        bool StoredBefore = false;    // stored by an earlier session: only to be deleted
+        bool Empty = false;           // the mailbox reported no messages: nothing to write
+        std::exception_ptr ReceiveError;  // the message could not be fetched
+        int JournalId = 0;            // the message in the journal
+        QString CopyPath;             // the message as it came from the server
+        std::shared_future<TPreparedMail> Prepared;  // its files, being written
+    };
+
     void SetupPOP3(int Port, const QString& Host, const QString& Password, const QString& AccountName, bool SSL);
     void CreatePOP3SSLHandler();
-    // Fetches message MsgNum and writes its attachments and inbox file; false when the message
-    // proved to be one stored before (known by its digest, key empty on entry: the server gave
-    // no unique id). key comes back as the message's key in the journal.
-    bool SaveMailToInbox(TPop3Client& client, const TPelvorOpt& options, int MsgNum, QByteArray& key);
+    // The message at its turn: its header is fetched, then, unless it was stored before and the
+    // mailbox still holds messages, the one fetched ahead is taken (or the message is fetched
+    // now). Raises nothing: failures are kept for the reports.
+    TFetchedMessage FetchMessage(TPop3Client& client, const TPelvorOpt& options, int MsgNum, std::optional<TFetchedMessage> ahead);
+    // The message itself (unless it is known to be stored before), fetched before its turn, and
+    // its files started.
+    TFetchedMessage FetchAhead(TPop3Client& client, const TPelvorOpt& options, int MsgNum);
+    // The message into its copy in the inbox folder; a failure is kept in ReceiveError.
+    void RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message);
+    // Starts writing the files of a fetched message on a thread of its own.
+    void StartPreparing(const TPelvorOpt& options, TFetchedMessage& message);
+    // Writes the attachments of the message in its copy and its inbox file under a hidden name,
+    // all on the disk; on a failure the files written are removed again. Runs on a thread of its
+    // own, beside those of the messages before: it touches only the journal and, once the
+    // message before has named its files (namedBefore), the members that name the files; then it lets
+    // the next message name its own (named).
+    TPreparedMail PrepareMail(const TPelvorOpt& options, const QString& copyPath, QByteArray key, int journalId,
+                              const std::shared_future<void>& namedBefore, std::promise<void>& named);
+    // At the message's turn: puts the inbox file in place and records the message as stored;
+    // false when it proved to be one stored before (known by its digest).
+    bool SaveMailToInbox(TFetchedMessage& message);
+    // Removes the files of a fetched message that will not be stored (after its writing ended).
+    void DiscardFetched(TFetchedMessage& message);
     // Takes one message; false when the pass ends (the failure closed the connection).
-    bool ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, int msgNum, int counter, int count);
+    bool ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count);
     // A message stored by an earlier session whose deletion was lost: deleted, not stored again.
     void DeleteStoredBefore(IDispatchContext& ctx, TPop3Client& client, int msgNum, const QByteArray& key);
     // Closes the connection (QUIT), waits the idle time, then reports the cancel.
@@ -49,9 +100,9 @@ private:
 
     TPop3Settings FPOP3;  // the client's settings of this pass
     QString FLastAttachmentName;
-    // The time stamp of the last inbox file written in this pass.
+    // The time stamp of the last inbox file named in this pass (by the preparing thread).
     QDateTime FLastInboxStamp;
-    TAttachmentNames FAttachmentNames;
+    TAttachmentNames FAttachmentNames;  // used by the preparing thread
     TReceiveJournal FJournal;
 
     // The session of this pass.
@@ -61,6 +112,9 @@ private:
     int FKeysKnown = 0;                       // messages whose key this session learned
     int FMessageCount = -1;                   // -1 until the server told it
     QSet<QByteArray> FMarkedDeleted;          // keys of the messages marked deleted (DELE)
+    QMap<int, TFetchedMessage> FAhead;        // messages fetched before their turn, by number
+    std::shared_future<void> FLastNamed;      // set once the message fetched last has named its files
+    QList<std::shared_future<TPreparedMail>> FPreparing;  // the writings that may still run
 };
 
 // Decodes the encoded word in W (the text around it is kept): B or Q form, in its named charset.

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -81,11 +83,15 @@ void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
             FXmlFileList.removeFirst();
             continue;
         }
-        // Taken before the file is read, so that the record names the content that was sent.
-        const TOutboxFileIdentity identity = IdentifyOutboxFile(options.OutboxDir(), name);
+        // Taken before the file is read, so that the record names the content that was sent;
+        // without a record (no log folder) nothing asks for it, and its digest of the whole file
+        // is not made.
+        const TOutboxFileIdentity identity = TSentOutboxRecord(options.LogFilePath()).Enabled()
+            ? IdentifyOutboxFile(options.OutboxDir(), name)
+            : TOutboxFileIdentity();
         // A fresh document for every file: nothing of an earlier mail can reach this one.
         TEMXmlParser document;
-        const TOutboxMail mail = ReadOutboxFile(path, options, document);
+        TOutboxMail mail = ReadOutboxFile(path, options, document);
         if (ctx.IsPaused())
             return;
         bool recorded = false;
@@ -191,7 +197,7 @@ bool TOutboxSender::FinishSentFile(IDispatchContext& ctx, TSentOutboxRecord& rec
     return true;
 }
 
-void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
+TSmtpSettings SenderSmtpSettings(const TPelvorOpt& options)
 {
     TSmtpSettings settings;
     settings.Host = options.SMTPHost();
@@ -201,7 +207,12 @@ void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
     settings.Password = options.Password();
     settings.RequireTls = options.SMTPSSL();
     settings.ConnectTimeoutMs = 10000;
-    MailSMTP->Setup(settings);
+    return settings;
+}
+
+void TOutboxSender::SetupSMTP(const TPelvorOpt& options)
+{
+    MailSMTP->Setup(SenderSmtpSettings(options));
 }
 
 bool TOutboxSender::ConnectSMTP(IDispatchContext& ctx)
@@ -279,21 +290,68 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
         if (attachment->Filename().isEmpty())
             continue;
         mail.AttachList.append(attachment->Filename());
+        // Taken out of the document, so that the mail holds the only copy and can let it go once
+        // it is decoded into its file.
         mail.AttachData.append(attachment->Filedata());
+        document.GetAttachment(i)->SetFiledata(QByteArray());
     }
     return mail;
 }
 
 namespace {
 
+bool IsBase64WhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool HasBase64Data(const QByteArray& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return !IsBase64WhiteSpace(c); });
+}
+
+enum class TDecodeResult { Written, NotBase64, WriteFailed };
+
+// Decodes Base64 text into out piece by piece, straight from the text as the mail file holds it:
+// white space is skipped, everything else is strict, and neither the text without its white
+// space nor the decoded bytes are ever held whole.
+TDecodeResult DecodeBase64Pieces(const QByteArray& text, QIODevice& out)
+{
+    constexpr qsizetype kPiece = 48 * 1024;  // characters, a multiple of 4
+    // One group more than a piece: the last group read is decoded only once more text follows
+    // it, since only the text's very last group may hold "=".
+    QByteArray chars(kPiece + 4, Qt::Uninitialized);
+    QByteArray bytes(kPiece / 4 * 3, Qt::Uninitialized);
+    qsizetype filled = 0;
+    const auto decode = [&chars, &bytes, &out](qsizetype n, bool last) {
+        if (!last && (chars[n - 1] == '=' || chars[n - 2] == '='))
+            return TDecodeResult::NotBase64;
+        const quint32 size = DecodedLength(chars.constData(), quint32(n));
+        if (!DecodeBase64Buffer(chars.constData(), quint32(n), bytes.data()))
+            return TDecodeResult::NotBase64;
+        return out.write(bytes.constData(), size) == qint64(size) ? TDecodeResult::Written : TDecodeResult::WriteFailed;
+    };
+    for (const char c : text) {
+        if (IsBase64WhiteSpace(c))
+            continue;
+        chars[filled++] = c;
+        if (filled == chars.size()) {
+            const TDecodeResult result = decode(kPiece, false);
+            if (result != TDecodeResult::Written)
+                return result;
+            std::memcpy(chars.data(), chars.constData() + kPiece, 4);
+            filled = 4;
+        }
+    }
+    return decode(filled, true);
+}
+
 // The file to send for attachment k: its data decoded into a file of its bare name in the private
 // folder, or, when it has no data, the file its name points to, which is left in place. Empty,
 // with the reason in error, when neither works.
 QString AttachmentFile(const QString& fileName, const QByteArray& data, const QString& folder, int k, QString& error)
 {
-    QByteArray text = data;
-    RemoveBase64WhiteSpace(text);
-    if (text.isEmpty()) {
+    if (!HasBase64Data(data)) {
         // Only a full path names a file of the user's; a relative one would be taken from
         // wherever the processor happens to run.
         if (QFileInfo(fileName).isRelative()) {
@@ -305,27 +363,35 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
         error = QStringLiteral("The attachment %1 has no data and there is no such file").arg(fileName);
         return {};
     }
-    // The text has no white space left, so the strict decoder takes it as it is (not a second
-    // pass over a large attachment); Base64 that is not empty always gives at least one byte.
-    const QByteArray bytes = DecodeBase64Str(text);
-    if (bytes.isEmpty()) {
-        error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
-        return {};
-    }
     // One sub-folder per attachment, so that two of the same name both keep it.
     const QString dir = folder + QStringLiteral("/%1").arg(k);
     const QString path = dir + QLatin1Char('/') + SafeAttachmentName(fileName, QString());
     QFile file(path);
-    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    const auto writeError = [&] {
         error = QStringLiteral("The attachment %1 could not be written to %2: %3").arg(fileName, path, file.errorString());
+        return QString();
+    };
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly))
+        return writeError();
+    // Base64 that is not empty always gives at least one byte.
+    switch (DecodeBase64Pieces(data, file)) {
+    case TDecodeResult::NotBase64:
+        file.remove();
+        error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
         return {};
+    case TDecodeResult::WriteFailed:
+        return writeError();
+    case TDecodeResult::Written:
+        break;
     }
+    if (!file.flush())
+        return writeError();
     return path;
 }
 
 } // namespace
 
-TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name,
+TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, TOutboxMail& mail, TEMXmlParser& document, const QString& name,
                                                    const TOutboxFileIdentity& identity, bool& recorded)
 {
     const TPelvorOpt& options = ctx.Options();
@@ -364,6 +430,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, const 
     for (int k = 0; k < mail.AttachList.size(); ++k) {
         QString error;
         const QString file = AttachmentFile(mail.AttachList[k], mail.AttachData[k], attachFolder.path(), k, error);
+        mail.AttachData[k] = QByteArray();  // the file holds it now: not kept through the send
         if (file.isEmpty())
             return ReportFailure(ctx, document, failedText, error);
         outgoing.AttachmentFiles.append(file);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class TSmtpClient;
+struct TSmtpSettings;
 class TEMXmlParser;
 class TSentOutboxRecord;
 struct TOutboxFileIdentity;
@@ -36,7 +37,8 @@ private:
     void SetupSMTP(const TPelvorOpt& options);
     bool ConnectSMTP(IDispatchContext& ctx);
     TOutboxMail ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const;
-    TSendResult SendMail(IDispatchContext& ctx, const TOutboxMail& mail, TEMXmlParser& document, const QString& name,
+    // Lets go of each attachment's data once it is decoded into its file.
+    TSendResult SendMail(IDispatchContext& ctx, TOutboxMail& mail, TEMXmlParser& document, const QString& name,
                          const TOutboxFileIdentity& identity, bool& recorded);
     TSendResult ReportFailure(IDispatchContext& ctx, TEMXmlParser& document, const QString& text, const QString& reason);
     // Records a file whose mail the server has just accepted; recorded tells whether the record is
@@ -62,3 +64,7 @@ private:
     // sent again while the process runs.
     QHash<QString, QString> FDoneFiles;
 };
+
+// The SMTP client's settings for a pass: the server, the greeting name "Send", the login with the
+// setting EMailAddr, STARTTLS with the setting SMTPSSL, a connect time-out of 10 seconds.
+TSmtpSettings SenderSmtpSettings(const TPelvorOpt& options);

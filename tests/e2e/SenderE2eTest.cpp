@@ -102,6 +102,33 @@ TEST_F(SenderFixture, AttachmentsArriveByteForByteUnderTheirBareNames)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("C:\\Documents\\all bytes.bin")));
 }
 
+TEST_F(SenderFixture, WrappedBase64DecodedPieceByPiece)
+{
+    // Data over several of the pieces the sender decodes at a time, wrapped and indented as a
+    // reformatted file has it, with each kind of ending: no padding, one "=", two.
+    TMailSpec mail = SimpleMail(QStringLiteral("Wrapped"));
+    QList<QByteArray> contents;
+    for (const qsizetype size : {qsizetype(150000), qsizetype(150001), qsizetype(150002)}) {
+        const QByteArray data = testsupport::allByteValues(size);
+        QByteArray text;
+        const QByteArray plain = EncodeBase64Str(data);
+        for (qsizetype i = 0; i < plain.size(); i += 76)
+            text += "\r\n\t  " + plain.mid(i, 76);
+        contents.append(data);
+        mail.Attachments.append({ QStringLiteral("wrapped-%1.bin").arg(size), text + "\n " });
+    }
+    WriteMail(QStringLiteral("wrapped.xml"), mail);
+    Pass();
+
+    ASSERT_EQ(Ctx.Succeeded, 1) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+    const QList<TReadBackMessage> arrived = ArrivedMessages(Recipient);
+    ASSERT_EQ(arrived.size(), 1);
+    const TReadBackPart& related = arrived[0].Body.Children.value(1);
+    ASSERT_EQ(related.Children.size(), 4);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(related.Children[k + 1].Content == contents[k]) << "attachment " << k;
+}
+
 TEST_F(SenderFixture, Utf8SubjectAndNamesAndTheNoReplyFooter)
 {
     Opt.SetEMailType(TEmailType::NoReply);

@@ -2,6 +2,7 @@
 // that cannot be sent goes aside without blocking the outbox, nothing is sent twice, nothing is
 // overwritten, and a connection the server dropped is made again.
 #include "SenderFixture.h"
+#include "util/Base64.h"
 #include "processor/uSentOutboxRecord.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,11 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
         { "no recipients", {}, [](TMailSpec& m) { m.To.clear(); }, "The mail has no recipients" },
         { "undecodable attachment", {}, [](TMailSpec& m) { m.Attachments = { { QStringLiteral("a.bin"), "@@not base64@@" } }; },
             "The data of the attachment a.bin is not valid Base64" },
+        // "=" may close only the very end of the data: here it ends the first piece that the
+        // sender decodes, and more data follows.
+        { "padding inside the data", {},
+            [](TMailSpec& m) { m.Attachments = { { QStringLiteral("a.bin"), EncodeBase64Str(QByteArray(36862, 'x')) + "QUJD" } }; },
+            "The data of the attachment a.bin is not valid Base64" },
         { "attachment without data or file", {},
             [](TMailSpec& m) { m.Attachments = { { QStringLiteral("/nonexistent-folder/x.pdf"), QByteArray() } }; },
             "The attachment /nonexistent-folder/x.pdf has no data and there is no such file" },
@@ -109,7 +115,7 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
         ASSERT_NE(line + 1, logs.end());
         EXPECT_EQ(*(line + 1), QStringLiteral("Cancel connect to SMTP server"));
     }
-    EXPECT_EQ(Arrived(Recipient).size(), 7);
+    EXPECT_EQ(Arrived(Recipient).size(), qsizetype(std::size(cases))) << "one good mail per case";
     for (const QByteArray& message : Arrived(Recipient))
         EXPECT_FALSE(message.contains("Cut") || message.contains("c2VjcmV0")) << "a refused mail reached the server";
     EXPECT_TRUE(Arrived(QStringLiteral("x@tarnwick.test")).isEmpty());

@@ -113,7 +113,34 @@ TEST_P(MessageBodyTest, ChoosesBodyByContentType)
     EXPECT_EQ(parser.HtmlBody(), QString::fromUtf8(c.expectedBody)) << c.name;
 }
 
+// The receiver takes the body as UTF-8, made without the wide text in between: the same bytes.
+TEST_P(MessageBodyTest, Utf8BodyIsTheSameText)
+{
+    const TBodyCase& c = GetParam();
+    const QByteArray message = Crlf(QByteArray("From: a@example.org\nMIME-Version: 1.0\n") + c.message);
+    TMessageParser parser;
+    parser.LoadFromBytes(message);
+    EXPECT_EQ(parser.TakeHtmlBodyUtf8(), QByteArray(c.expectedBody)) << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MessageBodyTest, ::testing::ValuesIn(kBodyCases));
+
+TEST(MessageParserTest, PlainTextEscapedToUtf8LikeTheWideText)
+{
+    // Markup, quotes, CR LF, a lone CR, a lone LF, 2-, 3- and 4-byte characters, a lone surrogate.
+    const QString text = QStringLiteral("a<b>&\"c\r\nd\re\nf ") + QString::fromUtf8("é€😀") + QChar(0xD800) + QStringLiteral("z");
+    const QByteArray raw = text.toUtf8();
+    EXPECT_EQ(TMessageParser::RawTextAsHtmlUtf8(raw), TMessageParser::RawTextAsHtml(raw).toUtf8());
+    EXPECT_EQ(TMessageParser::RawTextAsHtmlUtf8("x\r\ny"), QByteArray("x<br>\r\ny"));
+    EXPECT_TRUE(TMessageParser::RawTextAsHtmlUtf8(QByteArray()).isEmpty());
+
+    TMessageParser parser;
+    parser.LoadFromBytes(Crlf("From: a@example.org\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                              "--b\nContent-Type: text/plain; charset=utf-8\n\n1 < 2 & caf\xc3\xa9\n"
+                              "--b\nContent-Type: text/plain; charset=utf-8\n\n\"second\"\n--b--\n"));
+    const QString wide = parser.HtmlBody();
+    EXPECT_EQ(parser.TakeHtmlBodyUtf8(), wide.toUtf8());
+}
 
 TEST(MessageParserTest, AttachmentsNamedDecodedAndWrittenByteForByte)
 {

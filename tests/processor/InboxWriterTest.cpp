@@ -120,6 +120,31 @@ TEST(WriteInboxFileTest, ReducedMailFileReadByMailDocument)
     EXPECT_EQ(doc.GetAttachment(1)->Filename(), mail.AttachmentPaths[1]);
 }
 
+TEST(WriteInboxFileTest, Utf8BodyEscapedWhileWrittenAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("20260101120001.xml"));
+    TInboxMail mail;
+    mail.Body = QStringLiteral("not written: the UTF-8 body comes first");
+    // Markup to escape, a CR that must read back as one, characters XML does not allow (a control
+    // character, U+FFFF), and text of several bytes per character.
+    mail.BodyUtf8 = QByteArray("&lt;p&gt; a < b && c > d\r\nnext\x01 end ") + QString::fromUtf8("é€").toUtf8() + QString(QChar(0xFFFF)).toUtf8();
+    mail.AttachmentPaths = {QStringLiteral("/att/a&b.pdf")};
+    WriteInboxFile(mail, path);
+
+    const QByteArray bytes = testsupport::readFile(path);
+    EXPECT_TRUE(bytes.contains("<body>&amp;lt;p&amp;gt; a &lt; b &amp;&amp; c &gt; d&#13;\nnext")) << bytes.constData();
+    EXPECT_TRUE(bytes.endsWith("<attachment><filename>/att/a&amp;b.pdf</filename></attachment></message></mail>")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("<from></from><to></to><cc></cc><subject></subject>"));
+
+    TEMXmlParser doc;
+    doc.LoadFromFile(path);
+    const QString expected = QString::fromUtf8("&lt;p&gt; a < b && c > d\r\nnext\xEF\xBF\xBD end é€\xEF\xBF\xBD");
+    EXPECT_EQ(doc.Body().join(QStringLiteral("\r\n")), expected);
+    ASSERT_EQ(doc.AttachmentCount(), 1);
+    EXPECT_EQ(doc.GetAttachment(0)->Filename(), mail.AttachmentPaths[0]);
+}
+
 } // namespace
 
 TEST(FreeNameTest, ManyAttachmentsOfOneNameCostOneProbeEach)

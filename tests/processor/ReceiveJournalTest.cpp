@@ -61,6 +61,45 @@ TEST_F(ReceiveJournalTest, FilesOfTheUnfinishedMessageRemovedAtTheNextOpen)
     EXPECT_FALSE(next.IsStored(QStringLiteral("user@host:110"), "uid-2"));
 }
 
+TEST_F(ReceiveJournalTest, TwoMessagesInWorkSettledEachOnItsOwn)
+{
+    {
+        // One message is written while the next one is fetched; the first is stored, then the
+        // pass dies: the next message's file goes, the stored one's stay.
+        TReceiveJournal journal;
+        journal.Open(Folder());
+        const int written = journal.NewMessage();
+        const int fetched = journal.NewMessage();
+        EXPECT_NE(written, fetched);
+        journal.AddFile(Path(QStringLiteral("copy-1.tmp")), written);
+        Write(journal, QStringLiteral("unused"));  // message 0: a caller without numbers
+        QFile::remove(Path(QStringLiteral("unused")));
+        journal.DropFiles();
+        journal.AddFile(Path(QStringLiteral("copy-2.tmp")), fetched);
+        testsupport::writeFile(Path(QStringLiteral("copy-2.tmp")), "data");
+        journal.AddFile(Path(QStringLiteral("first.bin")), written);
+        testsupport::writeFile(Path(QStringLiteral("first.bin")), "data");
+        journal.AddStored(QStringLiteral("user@host:110"), "uid-1", written);
+        journal.MakeDurable();
+        const int third = journal.NewMessage();
+        journal.AddFile(Path(QStringLiteral("copy-3.tmp")), third);
+        testsupport::writeFile(Path(QStringLiteral("copy-3.tmp")), "data");
+        QFile::remove(Path(QStringLiteral("copy-3.tmp")));
+        journal.DropFiles(third);
+        testsupport::writeFile(Path(QStringLiteral("copy-3.tmp")), "someone else's file of that name");
+        const QByteArray atKill = testsupport::readFile(JournalPath());
+        journal.Close();
+        testsupport::writeFile(JournalPath(), atKill);
+    }
+    TReceiveJournal next;
+    next.Open(Folder());
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("first.bin"))));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("copy-2.tmp")))) << "not settled when the pass died";
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("copy-3.tmp")))) << "settled before the kill";
+    EXPECT_TRUE(next.IsStored(QStringLiteral("user@host:110"), "uid-1"));
+    EXPECT_GT(next.NewMessage(), 0);
+}
+
 TEST_F(ReceiveJournalTest, LineCutShortByAKillIsIgnored)
 {
     testsupport::writeFile(Path(QStringLiteral("kept.bin")), "data");
