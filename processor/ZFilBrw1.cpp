@@ -164,6 +164,10 @@ TZFilBrw1Form::TZFilBrw1Form(QWidget* parent)
     SortListByName = true;
     Initialised = false;
     UpdateFileCommands();
+    // The layout settles the window's minimum size before it exists on the screen; settled later,
+    // each change goes to the platform (the offscreen one answers each with a warning).
+    ensurePolished();
+    layout()->activate();
 }
 
 bool TZFilBrw1Form::event(QEvent* e)

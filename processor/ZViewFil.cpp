@@ -119,6 +119,10 @@ TZViewLogForm::TZViewLogForm(QWidget* parent)
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Viewer1, &TTextFileView::LineCountChanged, this, &TZViewLogForm::SetButtons);
     SetButtons();
+    // The layout settles the window's minimum size before it exists on the screen; settled later,
+    // each change goes to the platform (the offscreen one answers each with a warning).
+    ensurePolished();
+    layout()->activate();
 }
 
 bool TZViewLogForm::event(QEvent* e)

@@ -148,6 +148,10 @@ TSelDirForm::TSelDirForm(QWidget* parent)
             });
     FormCreate();
     SetCurrentDir(QDir::currentPath());
+    // The layout settles the window's minimum size before it exists on the screen; settled later,
+    // each change goes to the platform (the offscreen one answers each with a warning).
+    ensurePolished();
+    layout()->activate();
 }
 
 void TSelDirForm::FormCreate()

@@ -23,6 +23,8 @@ public:
     bool Execute(QString& xDir);
     // The folder the tree shows as current.
     QString CurrentDir() const { return FCurrentDir; }
+    // Makes the folder current: its drive, the tree opened down to it, its files, the label.
+    void SetCurrentDir(const QString& dir);
 
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
@@ -39,7 +41,6 @@ private:
     void FormActivate();
     void OKBtnClick();
     void CancelBtnClick();
-    void SetCurrentDir(const QString& dir);
     void DriveChanged(int index);
     // The mounted volume holding the folder: its root path.
     QString DriveOf(const QString& dir) const;
