@@ -290,7 +290,8 @@ QWidget* TfrmMain::BuildBrowserPage()
     splitter->setSizes({269, 338});
 
     connect(cbDwlFiles, &QComboBox::currentIndexChanged, this, &TfrmMain::cbDwlFilesChange);
-    connect(lvDwlFiles, &QTreeView::clicked, this, &TfrmMain::lvDwlFilesClick);
+    // A click anywhere in the list, on a row or beside the rows, shows what is selected then.
+    lvDwlFiles->viewport()->installEventFilter(this);
     connect(lvDwlFiles->header(), &QHeaderView::sectionClicked, this, &TfrmMain::lvDwlFilesColumnClick);
 
     auto* rows = new QVBoxLayout(tsBrowser);
@@ -700,6 +701,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         lblLogFileNameClick();
         return true;
+    }
+    if (watched == lvDwlFiles->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        lvDwlFilesClick();
+        return false;
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -1,5 +1,6 @@
 // Drives modal windows in widget tests: each step runs on the next modal window that shows (the
-// first on the first, and so on), once, from the event loop that the window's exec() runs.
+// first on the first, and so on), once, from the event loop that the window's exec() runs; a
+// step may open further modal windows for later steps.
 #pragma once
 #include <QApplication>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace testsupport {
@@ -43,9 +45,15 @@ private:
                 return;
         FDone.push_back(modal);
         FSeen << QLatin1String(modal->metaObject()->className());
-        TStep step = std::move(FSteps.front());
+        // Run from a timer of its own: a step that opens a modal window in turn leaves this poll
+        // free to find that one (a timer never fires again while its own handler runs).
+        auto step = std::make_shared<TStep>(std::move(FSteps.front()));
         FSteps.pop_front();
-        step(modal);
+        QPointer<QWidget> target(modal);
+        QTimer::singleShot(0, [step, target] {
+            if (target)
+                (*step)(target);
+        });
     }
 
     QTimer FTimer;
