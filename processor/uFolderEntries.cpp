@@ -1,7 +1,6 @@
 #include "uFolderEntries.h"
+#include "platform/uDirEntries.h"
 #include "util/ZMatch.h"
-#include <QDirIterator>
-#include <QFileInfo>
 
 std::vector<TFolderEntry> ListFolderEntries(const QString& folder, const QString& mask)
 {
@@ -9,19 +8,7 @@ std::vector<TFolderEntry> ListFolderEntries(const QString& folder, const QString
     if (folder.isEmpty())
         return entries;
     const TzWildMatch match(mask);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (!match.WildMatch(name))
-            continue;
-        const QFileInfo info = it.fileInfo();
-        TFolderEntry entry;
-        entry.Name = name;
-        entry.Modified = info.lastModified().toMSecsSinceEpoch();
-        entry.IsFolder = info.isDir();
-        entry.Size = entry.IsFolder ? 0 : info.size();
-        entries.push_back(std::move(entry));
-    }
+    for (platform::TDirEntry& e : platform::ListDirEntries(folder, [&](const QString& name) { return match.WildMatch(name); }))
+        entries.push_back({std::move(e.Name), e.ModifiedMs, e.Size, e.IsDir});
     return entries;
 }

@@ -8,6 +8,9 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -18,6 +21,28 @@ constexpr qint64 kSliceMs = 8;
 constexpr int kLineCacheChars = 4 * 1024 * 1024;
 // The gap left of the text, in pixels.
 constexpr int kMargin = 4;
+
+// Calls found(offset) for each line feed of the n bytes, in order. Sixteen bytes are compared at
+// a time, so short lines cost no call each.
+template <class Found>
+void ForEachLineFeed(const char* data, qint64 n, Found&& found)
+{
+    qint64 i = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        while (mask) {
+            found(i + __builtin_ctz(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (data[i] == '\n')
+            found(i);
+}
 
 } // namespace
 
@@ -34,7 +59,7 @@ TTextFileView::TTextFileView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FIndexTimer.setInterval(0);
-    connect(&FIndexTimer, &QTimer::timeout, this, &TTextFileView::IndexSlice);
+    connect(&FIndexTimer, &QTimer::timeout, this, [this] { IndexSlice(false); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
@@ -54,9 +79,9 @@ bool TTextFileView::Open(const QString& fileName)
     FIndexed = false;
     FIndexPos = 0;
     if (FSize > 0)
-        FLineStarts.push_back(0);
-    // The first slice now, so that the first page can be painted at once; the rest from the loop.
-    IndexSlice();
+        FLineStarts.Add(0);
+    // The first block now, so that the first page can be painted at once; the rest from the loop.
+    IndexSlice(true);
     if (!FIndexed)
         FIndexTimer.start();
     return true;
@@ -68,7 +93,7 @@ void TTextFileView::Close()
     FFile.close();
     FFileName.clear();
     FSize = 0;
-    std::vector<qint64>().swap(FLineStarts);
+    FLineStarts.Clear();
     FIndexPos = 0;
     FIndexed = true;
     FLineWidth = FMaxWidth = 0;
@@ -84,10 +109,10 @@ void TTextFileView::Close()
 void TTextFileView::IndexAll()
 {
     while (!FIndexed)
-        IndexSlice();
+        IndexSlice(false);
 }
 
-void TTextFileView::IndexSlice()
+void TTextFileView::IndexSlice(bool oneBlock)
 {
     const qint64 linesBefore = LineCount();
     QElapsedTimer slice;
@@ -110,7 +135,7 @@ void TTextFileView::IndexSlice()
             FinishIndex();
             break;
         }
-        if (slice.elapsed() >= kSliceMs)
+        if (oneBlock || slice.elapsed() >= kSliceMs)
             break;
     }
     UpdateScrollBars();
@@ -122,20 +147,35 @@ void TTextFileView::IndexSlice()
 
 void TTextFileView::ScanBlock(const char* data, qint64 n)
 {
+    // Tabs widen a line; most blocks have none, and then only the line feeds are looked for.
+    if (std::memchr(data, '\t', size_t(n)) == nullptr) {
+        qint64 lineStart = 0;  // in the block
+        ForEachLineFeed(data, n, [&](qint64 at) {
+            FLineWidth += at - lineStart;
+            FMaxWidth = std::max(FMaxWidth, FLineWidth);
+            const qint64 next = FIndexPos + at + 1;
+            if (next < FSize)
+                FLineStarts.Add(next);
+            FLineWidth = 0;
+            lineStart = at + 1;
+        });
+        FLineWidth += n - lineStart;
+        FMaxWidth = std::max(FMaxWidth, FLineWidth);
+        return;
+    }
     const char* p = data;
     const char* end = data + n;
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = nl ? nl : end;
         // A tab takes up to TabSize columns: the width is an upper bound, enough for scrolling.
-        const qint64 tabs = std::count(p, stop, '\t');
-        FLineWidth += (stop - p) + tabs * (TabSize - 1);
+        FLineWidth += (stop - p) + std::count(p, stop, '\t') * (TabSize - 1);
         FMaxWidth = std::max(FMaxWidth, FLineWidth);
         if (!nl)
             break;
         const qint64 next = FIndexPos + (nl - data) + 1;
         if (next < FSize)
-            FLineStarts.push_back(next);
+            FLineStarts.Add(next);
         FLineWidth = 0;
         p = nl + 1;
     }
@@ -157,9 +197,9 @@ void TTextFileView::FinishIndex()
 
 void TTextFileView::LineRange(qint64 line, qint64& start, qint64& end) const
 {
-    start = FLineStarts[size_t(line)];
+    start = FLineStarts[line];
     if (line + 1 < LineCount())
-        end = FLineStarts[size_t(line + 1)] - 1;  // before the line feed
+        end = FLineStarts[line + 1] - 1;  // before the line feed
     else if (!FIndexed)
         end = FIndexPos;                          // the line being indexed, as far as it goes
     else

@@ -18,7 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
-#include <vector>
+#include "uLineIndex.h"
 
 struct TTextPos {
     qint64 Line = 0;
@@ -43,7 +43,7 @@ public:
     bool IsOpen() const { return FFile.isOpen(); }
 
     // Lines indexed so far; all of them once IsIndexed.
-    qint64 LineCount() const { return qint64(FLineStarts.size()); }
+    qint64 LineCount() const { return FLineStarts.Size(); }
     bool IsIndexed() const { return FIndexed; }
     // Indexes the rest of the file now (printing needs every line).
     void IndexAll();
@@ -91,7 +91,8 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    void IndexSlice();
+    // Indexes on for a slice of time, or one block only.
+    void IndexSlice(bool oneBlock);
     void ScanBlock(const char* data, qint64 n);
     void FinishIndex();
     void UpdateScrollBars();
@@ -111,7 +112,7 @@ private:
     QString FFileName;
     QFile FFile;
     qint64 FSize = 0;
-    std::vector<qint64> FLineStarts;
+    TLineIndex FLineStarts;
     qint64 FIndexPos = 0;
     bool FIndexed = true;
     qint64 FLineWidth = 0;  // columns of the line being indexed so far, tabs counted at their most
