@@ -253,6 +253,8 @@ void TZFilBrw1Form::FillFileList()
     ParthLb->SetText(TranslateText(QStringLiteral("File Path: ")) + folder);
     OperatingPath = folder;
     FileListStrGrid->setUpdatesEnabled(true);
+    // The scroll range follows the new rows now, so that the current last row is scrolled to.
+    FileListStrGrid->doItemsLayout();
     FileListStrGrid->setCurrentCell(FileListStrGrid->rowCount() - 1, 0);
     ShowCurrentFileName();
 }

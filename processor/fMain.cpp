@@ -310,14 +310,20 @@ QWidget* TfrmMain::BuildLogPage()
     top->setFixedHeight(45);
     auto* topRows = new QGridLayout(top);
     topRows->setContentsMargins(0, 0, 0, 0);
+    // The caption and two lines of a long, word-wrapped path share the 45 pixels.
+    topRows->setVerticalSpacing(0);
     topRows->addWidget(new QLabel(QStringLiteral(" Log File Name:")), 0, 0);
-    lblLogFileName = ValueLabel("lblLogFileName", false);
-    lblLogFileName->setWordWrap(true);
-    lblLogFileName->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    lblLogFileName->setFont(QFont(QStringLiteral("Arial"), 9));
+    // One line under the caption: a long path is shortened in its middle, so that the file name
+    // shows, and is whole in the tool tip; a click opens the whole name.
+    lblLogFileName = ValueLabel<TElidedLabel>("lblLogFileName", false);
+    lblLogFileName->SetElideMode(Qt::ElideMiddle);
+    QPalette blue = lblLogFileName->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lblLogFileName->setPalette(blue);
+    QFont arial(QStringLiteral("Arial"), 9);
+    arial.setUnderline(true);
+    lblLogFileName->setFont(arial);
     lblLogFileName->setCursor(Qt::PointingHandCursor);
-    // A long path must not widen the window: the label takes the width it is given.
-    lblLogFileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblLogFileName->installEventFilter(this);
     topRows->addWidget(lblLogFileName, 1, 0, 1, 2);
     SpeedButton1 = new QToolButton;
@@ -345,7 +351,7 @@ void TfrmMain::ClearDisplay()
         label->setText(QStringLiteral("0"));
     for (TElidedLabel* label : {lblStatAction, lblStatDesc, lblProcTime})
         label->SetText(QString());
-    lblLogFileName->clear();
+    lblLogFileName->SetText(QString());
     memLogContent->clear();
     tiMain->setToolTip(QStringLiteral("Idling..."));
 }
@@ -690,7 +696,7 @@ void TfrmMain::ShowLogFileName()
     // The logger's name of the day's file, worked out here: asking the logger could create the
     // file, and the logger belongs to the engine's thread.
     const QDateTime now = QDateTime::currentDateTime();
-    lblLogFileName->setText(FBrowseOptions.LogFilePath() + QStringLiteral("Pelvor_") +
+    lblLogFileName->SetText(FBrowseOptions.LogFilePath() + QStringLiteral("Pelvor_") +
                             now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".Log"));
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
     FDayTimer.start(int(std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 24 * 3600 * 1000)));

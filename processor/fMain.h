@@ -163,7 +163,7 @@ private:
     int FSortTag = 0;  // the list's Tag: the column last clicked for sorting
     TElidedLabel* pnlDwlPath = nullptr;
     TTextFileView* tfvContent = nullptr;
-    QLabel* lblLogFileName = nullptr;
+    TElidedLabel* lblLogFileName = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QPlainTextEdit* memLogContent = nullptr;
     QSystemTrayIcon* tiMain = nullptr;

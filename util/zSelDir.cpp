@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -146,6 +147,13 @@ TSelDirForm::TSelDirForm(QWidget* parent)
                 if (current.isValid())
                     SetCurrentDir(FDirModel->filePath(current));
             });
+    // The model reads folders in the background: once the current folder's branch is read, the
+    // tree is opened down to it and scrolled there.
+    connect(FDirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        if (FCurrentDir == path || FCurrentDir.startsWith(HasSuffix(path, QStringLiteral("/")) ? path : path + QLatin1Char('/')))
+            ShowCurrentInTree();
+    });
+    Label1->installEventFilter(this);
     FormCreate();
     SetCurrentDir(QDir::currentPath());
     // The layout settles the window's minimum size before it exists on the screen; settled later,
@@ -211,16 +219,35 @@ void TSelDirForm::SetCurrentDir(const QString& dir)
         const QModelIndex sibling = FDirModel->index(r, 0, root.parent());
         DirectoryListBox1->setRowHidden(r, root.parent(), sibling != root);
     }
-    const QModelIndex index = FDirModel->index(clean);
-    if (index.isValid()) {
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-            DirectoryListBox1->expand(up);
-        DirectoryListBox1->setCurrentIndex(index);
-        DirectoryListBox1->scrollTo(index);
-    }
+    ShowCurrentInTree();
     FileListBox1->setRootIndex(FFileModel->setRootPath(clean));
-    Label1->setText(clean);
     Label1->setToolTip(clean);
+    ShowSelected();
+}
+
+void TSelDirForm::ShowCurrentInTree()
+{
+    const QModelIndex index = FDirModel->index(FCurrentDir);
+    if (!index.isValid())
+        return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        DirectoryListBox1->expand(up);
+    if (DirectoryListBox1->currentIndex() != index)
+        DirectoryListBox1->setCurrentIndex(index);
+    DirectoryListBox1->scrollTo(index);
+}
+
+void TSelDirForm::ShowSelected()
+{
+    // A deep folder is shortened in its middle to the label's width; the tool tip has it whole.
+    Label1->setText(Label1->fontMetrics().elidedText(FCurrentDir, Qt::ElideMiddle, std::max(1, Label1->width())));
+}
+
+bool TSelDirForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Label1 && e->type() == QEvent::Resize)
+        ShowSelected();
+    return QDialog::eventFilter(watched, e);
 }
 
 void TSelDirForm::DriveChanged(int index)

@@ -35,6 +35,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void FormCreate();
@@ -42,6 +43,8 @@ private:
     void OKBtnClick();
     void CancelBtnClick();
     void DriveChanged(int index);
+    void ShowCurrentInTree();
+    void ShowSelected();
     // The mounted volume holding the folder: its root path.
     QString DriveOf(const QString& dir) const;
 
