@@ -143,10 +143,8 @@ void BenchViewer(const QString& name, const QString& file)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir session;
-    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
+    PrepareWindowBench(session);
     QApplication app(argc, argv);
     QTemporaryDir own;
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : own.path();

@@ -48,14 +48,11 @@ struct TGridRow {
 } // namespace
 
 TZFilBrw1Form::TZFilBrw1Form(QWidget* parent)
-    : QDialog(parent)
+    : TFormDialog(parent)
 {
     setObjectName(QStringLiteral("TZFilBrw1Form"));
     setWindowTitle(QStringLiteral("File Browser"));
-    QFont arial(QStringLiteral("Arial"));
-    arial.setStyleHint(QFont::SansSerif);
-    arial.setPixelSize(12);
-    setFont(arial);
+    setFont(FormFont(QStringLiteral("Arial"), 12));
     setAutoFillBackground(true);
     resize(422, 389);
 
@@ -118,10 +115,7 @@ TZFilBrw1Form::TZFilBrw1Form(QWidget* parent)
     FileListStrGrid->verticalHeader()->hide();
     FileListStrGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FileListStrGrid->verticalHeader()->setDefaultSectionSize(21);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setStyleHint(QFont::SansSerif);
-    tahoma.setPixelSize(11);
-    FileListStrGrid->setFont(tahoma);
+    FileListStrGrid->setFont(FormFont(QStringLiteral("Tahoma"), 11));
     FileListStrGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: silver; }"));
     FileListStrGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FileListStrGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -164,17 +158,7 @@ TZFilBrw1Form::TZFilBrw1Form(QWidget* parent)
     SortListByName = true;
     Initialised = false;
     UpdateFileCommands();
-    // The layout settles the window's minimum size before it exists on the screen; settled later,
-    // each change goes to the platform (the offscreen one answers each with a warning).
-    ensurePolished();
-    layout()->activate();
-}
-
-bool TZFilBrw1Form::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(e);
+    SettleLayout();
 }
 
 bool TZFilBrw1Form::eventFilter(QObject* watched, QEvent* e)

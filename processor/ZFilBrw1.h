@@ -2,14 +2,14 @@
 // and sizes; view a file in the file viewer or the desktop's text application, delete files,
 // choose another folder, sort by name or date.
 #pragma once
-#include <QDialog>
+#include "util/uFormDialog.h"
 #include <QString>
 
 class QAction;
 class QTableWidget;
 class TElidedLabel;
 
-class TZFilBrw1Form : public QDialog {
+class TZFilBrw1Form : public TFormDialog {
     Q_OBJECT
 public:
     explicit TZFilBrw1Form(QWidget* parent = nullptr);
@@ -47,12 +47,11 @@ public:
     bool CanViewCurrentFile() const;
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void done(int result) override;
 
 private:
-    void FormActivate();
+    void FormActivate() override;
     void ClearFileGrid();
     int NewFileRow();
     void SortFileList();

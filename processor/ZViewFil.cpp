@@ -36,15 +36,6 @@ bool RealPrintDialog(QPrinter& printer, bool selectionOffered, QWidget* owner)
     return dialog.exec() == QDialog::Accepted;
 }
 
-QFont SansBold11()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(11);
-    f.setBold(true);
-    return f;
-}
-
 } // namespace
 
 TPrintDialogHook SetPrintDialogHook(TPrintDialogHook hook)
@@ -55,14 +46,11 @@ TPrintDialogHook SetPrintDialogHook(TPrintDialogHook hook)
 }
 
 TZViewLogForm::TZViewLogForm(QWidget* parent)
-    : QDialog(parent)
+    : TFormDialog(parent)
 {
     setObjectName(QStringLiteral("TZViewLogForm"));
     setWindowTitle(QStringLiteral("File Viewer"));
-    QFont arial(QStringLiteral("Arial"));
-    arial.setStyleHint(QFont::SansSerif);
-    arial.setPixelSize(13);
-    setFont(arial);
+    setFont(FormFont(QStringLiteral("Arial"), 13));
     resize(633, 446);
 
     auto* main = new QVBoxLayout(this);
@@ -81,7 +69,7 @@ TZViewLogForm::TZViewLogForm(QWidget* parent)
     CloseBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Close"));
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     for (QPushButton* b : {PrintBtn, FontBtn, CloseBtn}) {
-        b->setFont(SansBold11());
+        b->setFont(FormFont(QStringLiteral("MS Sans Serif"), 11, true));
         b->setAutoDefault(false);
     }
     PrintBtn->setDefault(true);
@@ -96,7 +84,7 @@ TZViewLogForm::TZViewLogForm(QWidget* parent)
     Hdg2 = new TElidedLabel;
     Hdg2->setObjectName(QStringLiteral("Hdg2"));
     for (TElidedLabel* h : {Hdg1, Hdg2}) {
-        h->setFont(SansBold11());
+        h->setFont(FormFont(QStringLiteral("MS Sans Serif"), 11, true));
         h->setFixedWidth(419);
     }
     grid->addWidget(Hdg1, 1, 0);
@@ -119,17 +107,7 @@ TZViewLogForm::TZViewLogForm(QWidget* parent)
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Viewer1, &TTextFileView::LineCountChanged, this, &TZViewLogForm::SetButtons);
     SetButtons();
-    // The layout settles the window's minimum size before it exists on the screen; settled later,
-    // each change goes to the platform (the offscreen one answers each with a warning).
-    ensurePolished();
-    layout()->activate();
-}
-
-bool TZViewLogForm::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(e);
+    SettleLayout();
 }
 
 void TZViewLogForm::showEvent(QShowEvent* e)

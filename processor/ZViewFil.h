@@ -1,7 +1,7 @@
 // The "File Viewer" window: a text file shown read-only under a heading and its path, with
 // printing of the whole file or of the selection and a choice of the display font.
 #pragma once
-#include <QDialog>
+#include "util/uFormDialog.h"
 #include <QString>
 #include <functional>
 
@@ -11,7 +11,7 @@ class QPushButton;
 class TElidedLabel;
 class TTextFileView;
 
-class TZViewLogForm : public QDialog {
+class TZViewLogForm : public TFormDialog {
     Q_OBJECT
 public:
     explicit TZViewLogForm(QWidget* parent = nullptr);
@@ -32,12 +32,11 @@ public:
     void PrintOn(QPrinter& printer, bool selectionOnly);
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void done(int result) override;
 
 private:
-    void FormActivate();
+    void FormActivate() override;
     void SetButtons();
 
     bool initialised = false;

@@ -21,14 +21,6 @@
 
 namespace {
 
-QFont ArialPixels(int pixels)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    return f;
-}
-
 // A captioned strip: the caption over (or before) the widget.
 QWidget* Captioned(const QString& caption, const char* name, QWidget* widget)
 {
@@ -60,11 +52,11 @@ QStringList DriveRoots()
 } // namespace
 
 TSelDirForm::TSelDirForm(QWidget* parent)
-    : QDialog(parent)
+    : TFormDialog(parent)
 {
     setObjectName(QStringLiteral("TSelDirForm"));
     setWindowTitle(QStringLiteral("Select Directory"));
-    setFont(ArialPixels(12));
+    setFont(FormFont(QStringLiteral("Arial"), 12));
     resize(419, 289);
 
     auto* main = new QVBoxLayout(this);
@@ -75,7 +67,7 @@ TSelDirForm::TSelDirForm(QWidget* parent)
     lookIn->setObjectName(QStringLiteral("Label2"));
     DriveComboBox1 = new QComboBox;
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setFont(ArialPixels(16));
+    DriveComboBox1->setFont(FormFont(QStringLiteral("Arial"), 16));
     DriveComboBox1->addItems(DriveRoots());
     // A long mount path must not widen the window.
     DriveComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -134,7 +126,7 @@ TSelDirForm::TSelDirForm(QWidget* parent)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
     for (QPushButton* b : {OKBtn, CancelBtn}) {
-        b->setFont(ArialPixels(13));
+        b->setFont(FormFont(QStringLiteral("Arial"), 13));
         buttons->addWidget(b);
     }
     main->addLayout(buttons);
@@ -156,22 +148,12 @@ TSelDirForm::TSelDirForm(QWidget* parent)
     Label1->installEventFilter(this);
     FormCreate();
     SetCurrentDir(QDir::currentPath());
-    // The layout settles the window's minimum size before it exists on the screen; settled later,
-    // each change goes to the platform (the offscreen one answers each with a warning).
-    ensurePolished();
-    layout()->activate();
+    SettleLayout();
 }
 
 void TSelDirForm::FormCreate()
 {
     TranslateComponent(this);
-}
-
-bool TSelDirForm::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(e);
 }
 
 void TSelDirForm::FormActivate()

@@ -2,7 +2,7 @@
 // drive, the files of the current folder for looking only, and OK / Cancel. RunSelDirDialog
 // shows it for a folder path and hands back the folder the user confirmed.
 #pragma once
-#include <QDialog>
+#include "uFormDialog.h"
 #include <QString>
 
 class QComboBox;
@@ -12,7 +12,7 @@ class QListView;
 class QPushButton;
 class QTreeView;
 
-class TSelDirForm : public QDialog {
+class TSelDirForm : public TFormDialog {
     Q_OBJECT
 public:
     explicit TSelDirForm(QWidget* parent = nullptr);
@@ -34,12 +34,11 @@ public:
     QLabel* Label1 = nullptr;
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void FormCreate();
-    void FormActivate();
+    void FormActivate() override;
     void OKBtnClick();
     void CancelBtnClick();
     void DriveChanged(int index);
