@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <algorithm>
+#include <QTemporaryDir>
 
 // A field of /proc/self/status in kilobytes (VmHWM: peak resident size, VmRSS: current).
 inline long StatusKb(const char* field)
@@ -78,4 +79,13 @@ inline int RunToolCase(const QString& program, const QStringList& args)
     getrusage(RUSAGE_CHILDREN, &usage);
     std::printf("%.1f %ld 0\n", ms, usage.ru_maxrss);
     return 0;
+}
+
+// Before a window bench makes its QApplication: the offscreen platform unless one is chosen, and
+// a runtime folder of its own (session), so that the window's listener meets no running program.
+inline void PrepareWindowBench(const QTemporaryDir& session)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
 }

@@ -2,6 +2,7 @@
 // do (an empty outbox with IdleSecs 0): how many passes the engine makes, the longest time the
 // window's event loop went without running (its responsiveness) and how long Pause takes. The
 // engine begins a pass only once the window has shown the last one, so the stall stays small.
+#include "BenchSupport.h"
 #include "processor/fMain.h"
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,11 +28,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A session of its own, so that the window's listener meets no running processor.
     QTemporaryDir session;
-    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
+    PrepareWindowBench(session);
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 3;
 

@@ -1,7 +1,12 @@
 #include "fMain.h"
 #include "uDispatchClock.h"
 #include "uElidedLabel.h"
+#include "uFileListModel.h"
+#include "uFolderEntries.h"
 #include "uGlobal.h"
+#include "uTextFileView.h"
+#include "ZFilBrw1.h"
+#include "ZViewFil.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 #include <QAction>
@@ -26,7 +31,9 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QHash>
+#include <QMouseEvent>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +94,12 @@ TfrmMain::TfrmMain(TMainWindowParts parts, QWidget* parent)
     ClearDisplay();
     pgcMain->setCurrentWidget(tsProcess);
     FEngine->LoadSettings();
+    // No cycle runs yet: the settings may be read here; later readings are handed over.
+    FBrowseOptions = FEngine->Options();
+    ShowLogFileName();
+    FDayTimer.setSingleShot(true);
+    connect(&FDayTimer, &QTimer::timeout, this, &TfrmMain::ShowLogFileName);
+    connect(pgcMain, &QTabWidget::currentChanged, this, &TfrmMain::pgcMainChange);
     if (FParts.MakeLogWriter)
         FEngine->SetLogWriter(FParts.MakeLogWriter(FEngine->Options()));
     // A stored password that could not be read is dropped; the log and its memo say so.
@@ -238,17 +251,25 @@ QWidget* TfrmMain::BuildBrowserPage()
     top->addWidget(CaptionLabel(QStringLiteral("File Count: ")), 1);
     top->addWidget(lblCount);
     leftRows->addLayout(top);
-    lvDwlFiles = new QTreeWidget;
+    FFileList = new TFileListModel(this);
+    lvDwlFiles = new QTreeView;
     lvDwlFiles->setObjectName(QStringLiteral("lvDwlFiles"));
+    lvDwlFiles->setModel(FFileList);
     lvDwlFiles->setRootIsDecorated(false);
+    lvDwlFiles->setItemsExpandable(false);
+    lvDwlFiles->setUniformRowHeights(true);
     lvDwlFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDwlFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lvDwlFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvDwlFiles->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Size (Byte)")});
+    lvDwlFiles->header()->setSectionsClickable(true);
+    lvDwlFiles->header()->setSortIndicatorShown(false);
+    lvDwlFiles->header()->setStretchLastSection(false);
     lvDwlFiles->setColumnWidth(0, 100);
     lvDwlFiles->setColumnWidth(1, 80);
     lvDwlFiles->setColumnWidth(2, 75);
     leftRows->addWidget(lvDwlFiles, 1);
-    pnlDwlPath = ValueLabel("pnlDwlPath", false);
+    // A deep folder's path is cut at the panel's edge (and shown whole in its tool tip).
+    pnlDwlPath = ValueLabel<TElidedLabel>("pnlDwlPath", false);
     pnlDwlPath->setFrameShape(QFrame::Panel);
     pnlDwlPath->setFrameShadow(QFrame::Sunken);
     pnlDwlPath->setFixedHeight(21);
@@ -259,16 +280,19 @@ QWidget* TfrmMain::BuildBrowserPage()
     auto* rightRows = new QVBoxLayout(right);
     rightRows->setContentsMargins(0, 3, 3, 3);
     rightRows->addWidget(new QLabel(QStringLiteral("Content")));
-    tfvContent = new QPlainTextEdit;
+    tfvContent = new TTextFileView;
     tfvContent->setObjectName(QStringLiteral("tfvContent"));
-    tfvContent->setReadOnly(true);
     tfvContent->setFrameShape(QFrame::NoFrame);
-    QFont fixed(QStringLiteral("Courier New"), 8);
-    fixed.setStyleHint(QFont::Monospace);
-    tfvContent->setFont(fixed);
+    tfvContent->SetTextColor(Qt::black);  // the font: Courier New 8 point, the view's own
     rightRows->addWidget(tfvContent, 1);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({269, 338});
+
+    connect(cbDwlFiles, &QComboBox::currentIndexChanged, this, &TfrmMain::cbDwlFilesChange);
+    // A click anywhere in the list, on a row or beside the rows, shows what is selected then.
+    lvDwlFiles->viewport()->installEventFilter(this);
+    connect(lvDwlFiles->header(), &QHeaderView::sectionClicked, this, &TfrmMain::lvDwlFilesColumnClick);
 
     auto* rows = new QVBoxLayout(tsBrowser);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -286,18 +310,29 @@ QWidget* TfrmMain::BuildLogPage()
     top->setFixedHeight(45);
     auto* topRows = new QGridLayout(top);
     topRows->setContentsMargins(0, 0, 0, 0);
+    // The caption and two lines of a long, word-wrapped path share the 45 pixels.
+    topRows->setVerticalSpacing(0);
     topRows->addWidget(new QLabel(QStringLiteral(" Log File Name:")), 0, 0);
-    lblLogFileName = ValueLabel("lblLogFileName", false);
-    lblLogFileName->setWordWrap(true);
-    lblLogFileName->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    lblLogFileName->setFont(QFont(QStringLiteral("Arial"), 9));
+    // One line under the caption: a long path is shortened in its middle, so that the file name
+    // shows, and is whole in the tool tip; a click opens the whole name.
+    lblLogFileName = ValueLabel<TElidedLabel>("lblLogFileName", false);
+    lblLogFileName->SetElideMode(Qt::ElideMiddle);
+    QPalette blue = lblLogFileName->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lblLogFileName->setPalette(blue);
+    QFont arial(QStringLiteral("Arial"), 9);
+    arial.setUnderline(true);
+    lblLogFileName->setFont(arial);
+    lblLogFileName->setCursor(Qt::PointingHandCursor);
+    lblLogFileName->installEventFilter(this);
     topRows->addWidget(lblLogFileName, 1, 0, 1, 2);
-    auto* history = new QToolButton;
-    history->setObjectName(QStringLiteral("SpeedButton1"));
-    history->setText(QStringLiteral("History Log"));
-    history->setAutoRaise(true);
-    history->setFixedSize(73, 22);
-    topRows->addWidget(history, 0, 1, Qt::AlignRight);
+    SpeedButton1 = new QToolButton;
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("History Log"));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setFixedSize(73, 22);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
+    topRows->addWidget(SpeedButton1, 0, 1, Qt::AlignRight);
     rows->addWidget(top);
 
     memLogContent = new QPlainTextEdit;
@@ -316,7 +351,7 @@ void TfrmMain::ClearDisplay()
         label->setText(QStringLiteral("0"));
     for (TElidedLabel* label : {lblStatAction, lblStatDesc, lblProcTime})
         label->SetText(QString());
-    lblLogFileName->clear();
+    lblLogFileName->SetText(QString());
     memLogContent->clear();
     tiMain->setToolTip(QStringLiteral("Idling..."));
 }
@@ -448,7 +483,24 @@ void TfrmMain::ShowLastSuccessTime(const QDateTime& when)
 
 void TfrmMain::RefreshFileList()
 {
-    // The Files Browser page lists its folder in a later step of the processor; nothing to refill yet.
+    // One pending at most: a full outbox sent mail by mail is not listed once per mail.
+    if (FRefreshPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        FRefreshPending = false;
+        if (pgcMain->currentWidget() == tsBrowser)
+            RefreshFileListNow();
+    }, Qt::QueuedConnection);
+}
+
+void TfrmMain::SettingsRead(const TPelvorOpt& options)
+{
+    QMetaObject::invokeMethod(this, [this, options] {
+        FBrowseOptions = options;
+        ShowLogFileName();
+        if (pgcMain->currentWidget() == tsBrowser)
+            RefreshFileListNow();
+    }, Qt::QueuedConnection);
 }
 
 void TfrmMain::CanPauseChanged(bool canPause)
@@ -553,4 +605,114 @@ void TfrmMain::StopServer()
 void TfrmMain::ReFreshSetting()
 {
     FEngine->Refresh();
+}
+
+// ---- the Files Browser and Operation Log pages ----------------------------------------------------
+
+void TfrmMain::pgcMainChange(int index)
+{
+    if (index == 1)
+        RefreshFileListNow();
+}
+
+void TfrmMain::cbDwlFilesChange(int)
+{
+    RefreshFileListNow();
+}
+
+bool TfrmMain::SelectedFolder(QString& folder) const
+{
+    switch (cbDwlFiles->currentIndex()) {
+    case 0: folder = FBrowseOptions.InboxDir(); return true;
+    case 1: folder = FBrowseOptions.OutboxDir(); return true;
+    case 2: folder = FBrowseOptions.SentFilesDir(); return true;
+    case 3: folder = FBrowseOptions.InboxErrorDir(); return true;
+    case 4: folder = FBrowseOptions.DraftsDir(); return true;
+    default: return false;
+    }
+}
+
+void TfrmMain::RefreshFileListNow()
+{
+    QString folder;
+    if (!SelectedFolder(folder))
+        return;
+    // The files of one quarter of an hour share their date text (every time zone's offset is a
+    // whole number of quarters): the zone and the locale are asked once a quarter, not once a file.
+    QHash<qint64, QString> dates;
+    std::vector<TFileRow> rows;
+    for (TFolderEntry& entry : ListFolderEntries(folder, QStringLiteral("*.Xml"))) {
+        constexpr qint64 kQuarterMs = 15 * 60 * 1000;
+        const qint64 quarter = entry.Modified / kQuarterMs - (entry.Modified < 0 && entry.Modified % kQuarterMs ? 1 : 0);
+        auto date = dates.find(quarter);
+        if (date == dates.end())
+            date = dates.insert(quarter, ShortDateText(QDateTime::fromMSecsSinceEpoch(entry.Modified).date()));
+        rows.push_back({std::move(entry.Name), *date, QString::number(entry.Size), entry.Modified, entry.Size});
+    }
+    FFileList->SetRows(std::move(rows));
+    lblCount->setText(QString::number(FFileList->rowCount()));
+    pnlDwlPath->SetText(QStringLiteral(" File Path: %1").arg(folder));
+}
+
+void TfrmMain::lvDwlFilesClick()
+{
+    ShowSelectedFile();
+}
+
+void TfrmMain::ShowSelectedFile()
+{
+    const QModelIndexList selected = lvDwlFiles->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        tfvContent->Close();
+        return;
+    }
+    QString folder;
+    if (!SelectedFolder(folder))
+        return;
+    // A file gone meanwhile shows nothing; the view says nothing either.
+    tfvContent->Open(folder + FFileList->Row(selected.first().row()).Name);
+}
+
+void TfrmMain::lvDwlFilesColumnClick(int column)
+{
+    FSortTag = column;
+    FFileList->Sort(FSortTag, FListItemSorted);
+    FListItemSorted = !FListItemSorted;
+}
+
+void TfrmMain::SpeedButton1Click()
+{
+    BrowseFiles(QStringLiteral("Operation Log Files History"), QStringLiteral("*.log"), FBrowseOptions.LogFilePath(),
+                QStringLiteral(".log"), QStringLiteral("Operation Log File"));
+}
+
+void TfrmMain::lblLogFileNameClick()
+{
+    ViewTextFile(lblLogFileName->text(), QStringLiteral("View File"));
+}
+
+void TfrmMain::ShowLogFileName()
+{
+    // The logger's name of the day's file, worked out here: asking the logger could create the
+    // file, and the logger belongs to the engine's thread.
+    const QDateTime now = QDateTime::currentDateTime();
+    lblLogFileName->SetText(FBrowseOptions.LogFilePath() + QStringLiteral("Pelvor_") +
+                            now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".Log"));
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    FDayTimer.start(int(std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 24 * 3600 * 1000)));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == lblLogFileName && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        lblLogFileNameClick();
+        return true;
+    }
+    if (watched == lvDwlFiles->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        lvDwlFilesClick();
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }

@@ -8,6 +8,8 @@
 #include "core/uPelvorRtns.h"
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,7 +23,10 @@ class QSystemTrayIcon;
 class QTabWidget;
 class TElidedLabel;
 class QToolBar;
-class QTreeWidget;
+class QToolButton;
+class QTreeView;
+class TFileListModel;
+class TTextFileView;
 namespace platform {
 class TMessageWindow;
 }
@@ -59,7 +64,11 @@ public:
     void AddLog(const QString& line) override;
     void ShowCounters(int succeedCount, int failedCount) override;
     void ShowLastSuccessTime(const QDateTime& when) override;
+    // From the engine's thread after every mail: carried to the GUI thread, at most one pending,
+    // and listed only while the Files Browser page shows (showing it lists anyway).
     void RefreshFileList() override;
+    // The settings just read: the window keeps a copy for its folders and log file name.
+    void SettingsRead(const TPelvorOpt& options) override;
     void CanPauseChanged(bool canPause) override;
     void PausedChanged(bool paused) override;
     void ShowError(const QString& message) override;
@@ -97,6 +106,25 @@ private:
     void AppendLogLine(const QString& line);
     void ShowStatusNow(const QString& action, const QString& description, int kind);
 
+    // The Files Browser and Operation Log pages.
+    void pgcMainChange(int index);
+    void cbDwlFilesChange(int index);
+    void RefreshFileListNow();
+    // The folder of the chosen drop-down item (from the settings' copy); false when none is chosen.
+    bool SelectedFolder(QString& folder) const;
+    void lvDwlFilesClick();
+    void ShowSelectedFile();
+    void lvDwlFilesColumnClick(int column);
+    void SpeedButton1Click();
+    void lblLogFileNameClick();
+    // The log file of today, worked out from the settings as the logger names it; again at midnight.
+    void ShowLogFileName();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+
     TMainWindowParts FParts;
     std::unique_ptr<IDispatchClock> FClock;
     std::unique_ptr<TDispatcher> FEngine;
@@ -104,6 +132,12 @@ private:
     // The engine's state as last reported, for the actions.
     bool FIsPaused = true;
     bool FCanPause = false;
+    // The next column sort of the file list is reversed.
+    bool FListItemSorted = false;
+    // The settings as last read, handed over by the engine: the window reads its folders here.
+    TPelvorOpt FBrowseOptions;
+    std::atomic<bool> FRefreshPending{false};
+    QTimer FDayTimer;
 
     QAction* actStart = nullptr;
     QAction* actPause = nullptr;
@@ -124,10 +158,13 @@ private:
     TElidedLabel* lblProcTime = nullptr;
     QComboBox* cbDwlFiles = nullptr;
     QLabel* lblCount = nullptr;
-    QTreeWidget* lvDwlFiles = nullptr;
-    QLabel* pnlDwlPath = nullptr;
-    QPlainTextEdit* tfvContent = nullptr;
-    QLabel* lblLogFileName = nullptr;
+    QTreeView* lvDwlFiles = nullptr;
+    TFileListModel* FFileList = nullptr;
+    int FSortTag = 0;  // the list's Tag: the column last clicked for sorting
+    TElidedLabel* pnlDwlPath = nullptr;
+    TTextFileView* tfvContent = nullptr;
+    TElidedLabel* lblLogFileName = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
     QPlainTextEdit* memLogContent = nullptr;
     QSystemTrayIcon* tiMain = nullptr;
     platform::TMessageWindow* FMessageWindow = nullptr;

@@ -30,6 +30,9 @@ public:
     virtual void ShowCounters(int succeedCount, int failedCount) = 0;
     virtual void ShowLastSuccessTime(const QDateTime& when) = 0;
     virtual void RefreshFileList() = 0;
+    // The settings were read (at construction, after Settings, on 1229): a copy for whoever shows
+    // folders of them, so that nothing outside the engine reads its settings while a cycle runs.
+    virtual void SettingsRead(const TPelvorOpt& options) { (void)options; }
     virtual void CanPauseChanged(bool canPause) = 0;
     // The cycle was started (false) or paused (true): the busy animation and the actions follow.
     virtual void PausedChanged(bool paused) = 0;

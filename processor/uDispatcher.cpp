@@ -125,6 +125,7 @@ void TDispatcher::LoadSettings()
 {
     std::lock_guard lock(FMutex);
     FReadSettings(FOption);
+    FReport.SettingsRead(FOption);
 }
 
 void TDispatcher::LogSettingsWarnings()
@@ -293,8 +294,10 @@ bool TDispatcher::ReadSettingsLogged()
         error = std::current_exception();
     }
     LogSettingsWarnings();
-    if (!error)
+    if (!error) {
+        FReport.SettingsRead(FOption);
         return true;
+    }
     FReport.ShowError(ExceptionMessage(error));
     return false;
 }

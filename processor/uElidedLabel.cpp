@@ -36,7 +36,7 @@ int TElidedLabel::TextWidth() const
 
 QString TElidedLabel::ShownText() const
 {
-    return fontMetrics().elidedText(OneLine(), Qt::ElideRight, TextWidth());
+    return fontMetrics().elidedText(OneLine(), FElideMode, TextWidth());
 }
 
 bool TElidedLabel::IsElided() const

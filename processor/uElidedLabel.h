@@ -15,6 +15,13 @@ public:
     void SetText(const QString& text);
     // The text as painted: on one line, cut to the label's width.
     QString ShownText() const;
+    // Where a text that does not fit is cut: at its end (the default) or, for a path whose file
+    // name matters, in its middle.
+    void SetElideMode(Qt::TextElideMode mode)
+    {
+        FElideMode = mode;
+        update();
+    }
     bool IsElided() const;
 
     // One line high; no width of its own, the layout gives what there is.
@@ -30,4 +37,6 @@ private:
     QString OneLine() const;
     int TextWidth() const;
     void UpdateToolTip();
+
+    Qt::TextElideMode FElideMode = Qt::ElideRight;
 };

@@ -15,3 +15,7 @@ QString IncludeBackslash(const QString& Path);
 
 // True when the path names an existing folder, following links.
 bool DirExists(const QString& Path);
+
+// The "Select Directory" window for Dir (RunSelDirDialog): true when the user confirmed a folder,
+// which then stands in Dir ending with one "/"; false otherwise, with Dir unchanged.
+bool BrowseForFolder(QString& Dir);

@@ -139,6 +139,11 @@ QString LeftChars(const QString& S, quint32 N)
     return N >= quint32(S.size()) ? S : S.left(N);
 }
 
+QString RightChars(const QString& S, quint16 N)
+{
+    return N >= S.size() ? S : S.right(N);
+}
+
 quint32 DelimFieldCount(const QString& S, const QString& Delim)
 {
     quint32 count = 1;

@@ -22,6 +22,8 @@ QString FloatToFixedStr(double Value, quint16 Width, quint16 Decimals);
 
 // The first N characters of S; S whole when N reaches its length.
 QString LeftChars(const QString& S, quint32 N);
+// The last N characters of S; S whole when it is not longer than N, "" for N = 0.
+QString RightChars(const QString& S, quint16 N);
 
 // Non-overlapping, case-sensitive occurrences of Delim searched from the left, plus 1. An empty
 // S or an empty Delim gives 1.

@@ -236,3 +236,14 @@ TEST(RegisterAppMessage, LowSixteenBitsOfTheRegisteredId)
     EXPECT_EQ(RegisterAppMessage(name), id);
     EXPECT_NE(RegisterAppMessage(name + QLatin1Char('2')), id);
 }
+
+TEST(RightChars, LastCharactersWholeTextOrNothing)
+{
+    EXPECT_EQ(RightChars(QStringLiteral("00003"), 2), QStringLiteral("03"));
+    EXPECT_EQ(RightChars(QStringLiteral("2024"), 4), QStringLiteral("2024"));
+    EXPECT_EQ(RightChars(QStringLiteral("abc"), 10), QStringLiteral("abc"));
+    EXPECT_EQ(RightChars(QStringLiteral("abc"), 0), QString());
+    EXPECT_EQ(RightChars(QString(), 3), QString());
+    // The count is 16-bit: a text longer than 65,535 characters gives at most that many.
+    EXPECT_EQ(RightChars(QString(70000, QLatin1Char('x')), 65535).size(), 65535);
+}
