@@ -45,6 +45,12 @@ TEST(MailHeaderReader, GivesWhatTheWholeReadGives)
          "<body>b</body></message></mail>", "\xE2\x82\xAC@x"},
         {"undeclared Windows-1252 in the texts",
          "<mail><message><from>\x80@x</from><subject>\xE9</subject><body>b</body></message></mail>", "\xE2\x82\xAC@x"},
+        {"undeclared UTF-8 in the texts, Windows-1252 in the body (the whole file decides)",
+         "<mail><message><from>M\xC3\xBCller@x</from><subject>s</subject><body>\xE9</body></message></mail>",
+         "M\xC3\x83\xC2\xBCller@x"},
+        {"declared UTF-8 in the texts, a stray byte in the body",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mail><message><from>M\xC3\xBCller@x</from><subject>s</subject>"
+         "<body>\xE9</body></message></mail>", "M\xC3\xBCller@x"},
         {"the body first", "<mail><message><body>b</body><from>late@x</from><subject>s</subject></message></mail>", "late@x"},
         {"no body", "<mail><message><from>f@x</from><subject>s</subject></message></mail>", "f@x"},
         {"a body in a comment before",
