@@ -116,7 +116,7 @@ void TMailFolderView::CacheFile(TMailHeaderReader& Reader, int ListIndex, const 
     entry.Header = ReadMailHeader(Reader, Name);
     entry.Size = FFiles.GetFileSize(ListIndex);
     entry.Date = FFiles.GetCreationDateTime(ListIndex);
-    FCache.insert(Name, std::move(entry));
+    FCache.emplace(Name, std::move(entry));
 }
 
 void TMailFolderView::LoadDirXmlList()

@@ -43,16 +43,46 @@ qsizetype StopPlace(const QByteArray& bytes)
     return stop;
 }
 
+// The root element's name: the first start tag after the prolog (a byte-order mark, white
+// space, the declaration, processing instructions and comments); empty when anything else comes
+// first (a document type), and the file is then read whole.
+QByteArray RootName(QByteArrayView bytes)
+{
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < bytes.size()) {
+        const char c = bytes.at(at);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+            continue;
+        }
+        if (c != '<' || at + 1 >= bytes.size())
+            return {};
+        const QByteArrayView rest = bytes.sliced(at);
+        const char* close = rest.startsWith("<?") ? "?>" : (rest.startsWith("<!--") ? "-->" : nullptr);
+        if (close) {
+            const qsizetype end = bytes.indexOf(close, at + 2);
+            if (end < 0)
+                return {};
+            at = end + qsizetype(std::strlen(close));
+            continue;
+        }
+        qsizetype end = at + 1;
+        while (end < bytes.size() && !IsNameEnd(bytes.at(end)))
+            ++end;
+        return bytes.sliced(at + 1, end - at - 1).toByteArray();
+    }
+    return {};
+}
+
 } // namespace
 
 bool TMailHeaderReader::ReadClosedPart(TMailFromSubject& Result)
 {
     // The part ends inside "message" inside the root: closed so, it reads as a whole file does.
-    FDocument.load_buffer(FBytes.constData(), static_cast<size_t>(FBytes.size()), pugi::parse_minimal);
-    const pugi::xml_node probedRoot = FDocument.document_element();
-    if (!probedRoot)
+    const QByteArray root = RootName(FBytes);
+    if (root.isEmpty() || root.startsWith('!'))
         return false;
-    FBytes.append("</message></").append(probedRoot.name()).append('>');
+    FBytes.append("</message></").append(root).append('>');
     if (!ParseXmlBytes(FBytes, FDocument))
         return false;
     pugi::xml_node message;

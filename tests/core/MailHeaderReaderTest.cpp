@@ -51,6 +51,10 @@ TEST(MailHeaderReader, GivesWhatTheWholeReadGives)
         {"declared UTF-8 in the texts, a stray byte in the body",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mail><message><from>M\xC3\xBCller@x</from><subject>s</subject>"
          "<body>\xE9</body></message></mail>", "M\xC3\xBCller@x"},
+        {"a comment and a processing instruction before the root",
+         "<!-- <x> --><?pi <y>?>\n<mail><message><from>f@x</from><subject>s</subject><body>b</body></message></mail>", "f@x"},
+        {"a document type", "<!DOCTYPE mail><mail><message><from>f@x</from><subject>s</subject><body>b</body></message></mail>",
+         "f@x"},
         {"the body first", "<mail><message><body>b</body><from>late@x</from><subject>s</subject></message></mail>", "late@x"},
         {"no body", "<mail><message><from>f@x</from><subject>s</subject></message></mail>", "f@x"},
         {"a body in a comment before",
