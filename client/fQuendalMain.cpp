@@ -156,7 +156,8 @@ void TQuendalForm::BuildActions()
     const auto action = [this](const char* name, const char* caption, int image, void (TQuendalForm::*handler)()) {
         auto* a = new QAction(ToolBarImage(style(), image), QString::fromLatin1(caption), this);
         a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(a->text());
+        // The hint is the caption: left unset, it follows the caption through the translation (a
+        // hint set to the same text would stay untranslated).
         if (handler)
             connect(a, &QAction::triggered, this, handler);
         return a;

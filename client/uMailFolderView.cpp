@@ -1,5 +1,4 @@
 #include "uMailFolderView.h"
-#include "core/uMailHeaderReader.h"
 #include "platform/uDateFormat.h"
 #include "util/uScreenCursor.h"
 #include <QDir>
@@ -59,8 +58,14 @@ QString FileDateText(TDateTime Value)
 
 TMailHeader ReadMailHeader(const QString& FullFileName)
 {
-    const TMailFromSubject texts = ReadMailFromSubject(FullFileName);
-    return {texts.From, texts.Subject};
+    TMailHeaderReader reader;
+    return ReadMailHeader(reader, FullFileName);
+}
+
+TMailHeader ReadMailHeader(TMailHeaderReader& Reader, const QString& FullFileName)
+{
+    TMailFromSubject texts = Reader.Read(FullFileName);
+    return {std::move(texts.From), std::move(texts.Subject)};
 }
 
 QString GridCellText(const QString& Text)
@@ -105,13 +110,13 @@ void TMailFolderView::ReloadFiles()
             FPassing.push_back(i);
 }
 
-void TMailFolderView::CacheFile(int ListIndex)
+void TMailFolderView::CacheFile(TMailHeaderReader& Reader, int ListIndex, const QString& Name)
 {
     TCacheEntry entry;
-    entry.Header = ReadMailHeader(FullFileName(ListIndex));
+    entry.Header = ReadMailHeader(Reader, Name);
     entry.Size = FFiles.GetFileSize(ListIndex);
     entry.Date = FFiles.GetCreationDateTime(ListIndex);
-    FCache.insert(FullFileName(ListIndex), std::move(entry));
+    FCache.emplace(Name, std::move(entry));
 }
 
 void TMailFolderView::LoadDirXmlList()
@@ -119,8 +124,9 @@ void TMailFolderView::LoadDirXmlList()
     TScreenCursor hourglass(Qt::WaitCursor);
     FCache.clear();
     FCache.reserve(FFiles.FileCount());
+    TMailHeaderReader reader;
     for (int i = 0; i < FFiles.FileCount(); ++i)
-        CacheFile(i);
+        CacheFile(reader, i, FullFileName(i));
 }
 
 void TMailFolderView::RefreshDirXmlList()
@@ -128,13 +134,14 @@ void TMailFolderView::RefreshDirXmlList()
     TScreenCursor hourglass(Qt::WaitCursor);
     QSet<QString> listed;
     listed.reserve(FFiles.FileCount());
+    TMailHeaderReader reader;
     for (int i = 0; i < FFiles.FileCount(); ++i) {
         const QString name = FullFileName(i);
         listed.insert(name);
         const auto found = FCache.constFind(name);
         if (found == FCache.constEnd() || found->Size != FFiles.GetFileSize(i) ||
             found->Date != FFiles.GetCreationDateTime(i))
-            CacheFile(i);
+            CacheFile(reader, i, name);
     }
     for (auto it = FCache.begin(); it != FCache.end();)
         it = listed.contains(it.key()) ? std::next(it) : FCache.erase(it);
@@ -177,6 +184,7 @@ bool TMailFolderView::Search(const QString& Text, int& Row, int& Column) const
 {
     if (Text.isEmpty())
         return false;
+    TMailHeaderReader reader;
     for (int row = 0; row < FPassing.size(); ++row) {
         const int i = FPassing.at(row);
         const QString name = FFiles.GetFileName(i);
@@ -185,7 +193,7 @@ bool TMailFolderView::Search(const QString& Text, int& Row, int& Column) const
             Column = ColFileName;
             return true;
         }
-        const TMailHeader header = ReadMailHeader(FullFileName(i));
+        const TMailHeader header = ReadMailHeader(reader, FullFileName(i));
         const QString date = DateToStr(LocalDateTimeOfTDateTime(FFiles.GetCreationDateTime(i)).date());
         const QString texts[] = {name, header.From, header.Subject, date};
         for (int k = 1; k < 4; ++k)

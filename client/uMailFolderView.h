@@ -4,6 +4,7 @@
 // Nothing here knows a widget.
 #pragma once
 #include "platform/uSysUtils.h"
+#include "core/uMailHeaderReader.h"
 #include "util/zFilList.h"
 #include <QDate>
 #include <QHash>
@@ -39,6 +40,8 @@ struct TMailHeader {
     QString Subject;
 };
 TMailHeader ReadMailHeader(const QString& FullFileName);
+// The same through a reader that goes on to other files.
+TMailHeader ReadMailHeader(TMailHeaderReader& Reader, const QString& FullFileName);
 
 // A grid cell's text: at most its first 100 characters.
 QString GridCellText(const QString& Text);
@@ -92,7 +95,7 @@ private:
         double Size = 0;
         TDateTime Date = 0;
     };
-    void CacheFile(int ListIndex);
+    void CacheFile(TMailHeaderReader& Reader, int ListIndex, const QString& Name);
 
     TzFileList FFiles;
     QString FFolder;

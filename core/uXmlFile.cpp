@@ -278,6 +278,22 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
     return true;
 }
 
+bool ReadingDependsOnRest(const QByteArray& head)
+{
+    if (StartsWith(head, "\xEF\xBB\xBF", 3))
+        return false;
+    const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(head, u'<');
+    if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System)
+        return false;
+    const QByteArray declared = DeclaredEncoding(head);
+    if (!declared.isEmpty()
+        && (ClassifyDeclared(declared) != SourceEncoding::Other || QStringDecoder(declared.constData()).isValid()))
+        return false;
+    // Undeclared: UTF-8 when the whole file is valid UTF-8, else Windows-1252; plain ASCII reads
+    // alike either way.
+    return std::any_of(head.cbegin(), head.cend(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+}
+
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)
 {
     doc.reset();

@@ -16,6 +16,12 @@
 // otherwise, when error is given, it receives why not.
 bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error = nullptr);
 
+// Whether the bytes that follow the first bytes of a file (head) may change how ParseXmlBytes
+// reads those: the file has no byte-order mark, is not wide and names no encoding the parser
+// knows, so it reads as UTF-8 only when all of it is valid UTF-8 (else as Windows-1252), and the
+// head holds a byte above 0x7F.
+bool ReadingDependsOnRest(const QByteArray& head);
+
 // Reads the file into buffer and parses it as ParseXmlBytes does; false (and doc empty) when the
 // file is missing, unreadable or not well-formed, with the reason in error when it is given.
 // Never raises for a bad file.

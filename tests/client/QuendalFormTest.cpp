@@ -2,14 +2,17 @@
 // their dates set on disk against a day the test chooses as today.
 #include "ClientTestSupport.h"
 #include "client/fEditLinkInfo.h"
+#include "client/fLinkMan.h"
 #include "client/fQuendalMain.h"
 #include "client/uClientBoxes.h"
 #include "core/uEMXmlParser.h"
 #include "platform/uDateFormat.h"
 #include "util/ZcbrdGrd.h"
+#include "util/zInter.h"
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +20,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,6 +33,28 @@ namespace {
 using clienttest::TStartupFolder;
 
 const char* const FolderNames[] = {"InBox", "OutBox", "SentItems", "InboxError", "Drafts"};
+
+// A language file in use while it lives: "Language.INI" in a folder of its own names it; at the
+// end the texts are untranslated again.
+class TLanguageInUse {
+public:
+    explicit TLanguageInUse(const QByteArray& lines)
+    {
+        EXPECT_TRUE(FTemp.isValid());
+        testsupport::writeFile(FTemp.path() + QStringLiteral("/german.lng"), lines);
+        testsupport::writeFile(Ini(), "[Setup]\nRecStrFileName=german.lng\n");
+        InitInterUnit(Ini());
+    }
+    ~TLanguageInUse()
+    {
+        testsupport::writeFile(Ini(), "[Setup]\nRecStrFileName=\n");
+        LoadLanguageFile();
+    }
+
+private:
+    QString Ini() const { return FTemp.path() + QStringLiteral("/Language.INI"); }
+    QTemporaryDir FTemp;
+};
 
 class TQuendalFormTest : public ::testing::Test {
 protected:
@@ -485,6 +511,86 @@ TEST_F(TQuendalFormTest, HelpAndClipboardCount)
     EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("Clipboard  Files : 2"));
     form->FilesClpBrd().ClearRecs();
     EXPECT_EQ(form->StatusPanels[1]->text(), QString());
+}
+
+TEST_F(TQuendalFormTest, TheMainWindowIsTranslatedTheContactWindowsAreNot)
+{
+    WriteMail(0, "a.xml", "Sender <s@x>", "A");
+    const TLanguageInUse german("Email~|~E-Post\n"
+                                "View Email Contents~|~E-Post ansehen\n"
+                                "Refresh~|~Aktualisieren\n"
+                                "Available Functions~|~Verfügbare Funktionen\n"
+                                "Search~|~Suchen\n"
+                                "Exit~|~Beenden\n"
+                                "From~|~Von\n"
+                                "Subject~|~Betreff\n"
+                                "Folders~|~Ordner\n"
+                                "Files~|~Dateien\n"
+                                "In Box~|~Posteingang\n"
+                                "Today~|~Heute\n"
+                                "To access more functions :~|~Weitere Funktionen:\n"
+                                "- Right Click your mouse over the Data Grid~|~- Rechtsklick auf die Tabelle\n"
+                                "- Right Click your mouse over the Data Tree~|~- Rechtsklick auf den Baum\n"
+                                "Delete Selected Files(s)?~|~Löschen?\n"
+                                "Basic info~|~Grunddaten\n"
+                                "First Name:~|~Vorname:\n"
+                                "Save~|~Speichern\n"
+                                "Link     Man~|~Kontakte\n"
+                                "First Name~|~Vorname\n"
+                                "OK~|~Gut\n"
+                                "Cancel~|~Abbrechen\n"
+                                "Add a link man~|~Kontakt hinzufügen\n");
+    auto form = NewForm();
+    // Captions, hints and headings.
+    const QList<QAction*> menus = form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("E-Post"));
+    EXPECT_EQ(menus[1]->menu()->actions().value(2)->text(), QStringLiteral("E-Post ansehen"));
+    EXPECT_EQ(form->RefreshFilesAction->text(), QStringLiteral("Aktualisieren"));
+    EXPECT_EQ(form->RefreshFilesAction->toolTip(), QStringLiteral("Aktualisieren"));
+    EXPECT_EQ(form->MainToolBar->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->toolTip(), QStringLiteral("Beenden"));
+    EXPECT_EQ(form->FunctionBtn->toolTip(), QStringLiteral("Verfügbare Funktionen"));
+    EXPECT_EQ(form->Search->text(), QStringLiteral("Suchen"));
+    const QAbstractItemModel* model = form->FilesGrid->model();
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Von"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Betreff"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Email File Name")); // not in the file
+    EXPECT_EQ(form->Panel2->text(), QStringLiteral("Ordner"));
+    EXPECT_EQ(form->QuenPageControl->tabText(1), QStringLiteral("Dateien"));
+    EXPECT_EQ(Node(*form, 0)->text(0), QStringLiteral("Posteingang"));
+    EXPECT_EQ(Node(*form, 0, 0)->text(0), QStringLiteral("Heute"));
+    EXPECT_EQ(Node(*form, 1)->text(0), QStringLiteral("Out Box"));
+    // The folder is still chosen by its own name.
+    Choose(*form, 0);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("In Box"));
+    EXPECT_EQ(Names(*form), QStringList{"a.xml"});
+    // The help passes through the translation, the other messages do not.
+    form->FunctionBtn->click();
+    Answer = QMessageBox::No;
+    form->DeleteFilesActionExecute();
+    EXPECT_EQ(Boxes, (QStringList{"Weitere Funktionen:\r- Rechtsklick auf die Tabelle\r- Rechtsklick auf den Baum",
+                                  "Delete Selected Files(s)?"}));
+
+    // The contact windows keep their texts.
+    QStringList added;
+    WhileShown = [&added](QDialog* dialog) {
+        auto* add = qobject_cast<TEditLinkInfoForm*>(dialog);
+        ASSERT_NE(add, nullptr);
+        added << add->GroupBox1->title() << add->Label1->text() << add->SpeedButton1->text()
+              << add->SpeedButton2->text();
+    };
+    form->AddtoLinkMan1->trigger();
+    EXPECT_EQ(added, (QStringList{"Basic info", "First Name: ", "Save", "Exit"}));
+    QStringList picked;
+    WhileShown = [&picked](QDialog* dialog) {
+        auto* picker = qobject_cast<TlinkManForm*>(dialog);
+        ASSERT_NE(picker, nullptr);
+        picked << qobject_cast<QLabel*>(picker->Panel4)->text() << picker->SearchBtn->text()
+               << picker->LV1->headerItem()->text(0) << picker->BitBtn1->text() << picker->BitBtn2->text()
+               << picker->Addlinkman1->text();
+    };
+    PickLinkManAddresses(Folder.Folder() + QStringLiteral("LinkMan.xml"));
+    EXPECT_EQ(picked, (QStringList{"Link     Man", "Search", "First Name", "OK", "Cancel", "Add a link man"}));
 }
 
 TEST_F(TQuendalFormTest, TheLayoutIsKept)

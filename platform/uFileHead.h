@@ -1,0 +1,24 @@
+// Reading the start of many files at little cost: one open, reads straight from the system into
+// the caller's buffer, no buffering and no status lookup (a general file class asks for the
+// file's status on every open and reads ahead in pieces larger than a few kilobytes).
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+class TFileHead {
+public:
+    TFileHead() = default;
+    ~TFileHead() { Close(); }
+    TFileHead(const TFileHead&) = delete;
+    TFileHead& operator=(const TFileHead&) = delete;
+
+    // Opens the file for reading; false when it cannot be opened. An open file is closed first.
+    bool Open(const QString& Path);
+    // Appends up to Count bytes that follow what was read so far to Bytes; the number appended,
+    // 0 at the end of the file, -1 when the read failed (Bytes then as before).
+    qint64 ReadMore(QByteArray& Bytes, qint64 Count);
+    void Close();
+
+private:
+    int FHandle = -1;
+};
