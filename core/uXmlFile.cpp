@@ -201,18 +201,29 @@ constexpr qsizetype FlagBlock = 4096;
 
 class TBlockFlags {
 public:
-    TBlockFlags(const char* data, qsizetype size)
+    // Flags the bytes now, or (later) as they arrive, through FlagUpTo.
+    TBlockFlags(const char* data, qsizetype size, bool later = false)
         : FBegin(data)
         , FEnd(data + size)
         , FFlags(size_t((size + FlagBlock - 1) / FlagBlock))
     {
-        const auto* p = reinterpret_cast<const unsigned char*>(data);
-        for (size_t b = 0; b < FFlags.size(); ++b) {
-            const qsizetype stop = std::min(size, qsizetype(b + 1) * FlagBlock);
-            FFlags[b] = BytesFlags(p + qsizetype(b) * FlagBlock, p + stop);
-            FAll |= FFlags[b];
+        if (!later)
+            FlagUpTo(size);
+    }
+    // Flags the blocks that lie whole within the first n bytes (all of them at the end).
+    void FlagUpTo(qsizetype n)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(FBegin);
+        const qsizetype size = FEnd - FBegin;
+        for (; FDone < FFlags.size(); ++FDone) {
+            const qsizetype stop = std::min(size, qsizetype(FDone + 1) * FlagBlock);
+            if (stop > n)
+                break;
+            FFlags[FDone] = BytesFlags(p + qsizetype(FDone) * FlagBlock, p + stop);
+            FAll |= FFlags[FDone];
         }
     }
+    bool Covers(const QByteArray& bytes) const { return FBegin == bytes.constData() && FEnd == FBegin + bytes.size() && FDone == FFlags.size(); }
     unsigned char All() const { return FAll; }
     // The first byte c in [from, to) (flag: the kind it is of), or nullptr.
     const char* Find(const char* from, const char* to, char c, unsigned char flag) const
@@ -257,6 +268,7 @@ private:
     const char* FBegin;
     const char* FEnd;
     std::vector<unsigned char> FFlags;
+    size_t FDone = 0;
     unsigned char FAll = 0;
 };
 
@@ -372,7 +384,8 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
             }
         }
     }
-    prepared.Flags.emplace(buffer.constData(), buffer.size());
+    if (!prepared.Flags || !prepared.Flags->Covers(buffer))
+        prepared.Flags.emplace(buffer.constData(), buffer.size());
     if (encoding == SourceEncoding::Other) {
         // Undeclared and not UTF-8: a file written on Windows, in its code page. Everything
         // before the first block with a byte above ASCII is ASCII and needs no further look.
@@ -405,10 +418,11 @@ bool ParsePrepared(char* data, size_t size, qsizetype offset, pugi::xml_encoding
     return true;
 }
 
-// The file's bytes into buffer, read at the file's size in one piece, into a buffer of exactly
-// that size (growing one, or resizing an empty one, reserves up to half as much again: a mail
-// file with a large attachment would cost that at the peak).
-bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error)
+// The file's bytes into buffer, read at the file's size, into a buffer of exactly that size
+// (growing one, or resizing an empty one, reserves up to half as much again: a mail file with a
+// large attachment would cost that at the peak). Read a piece at a time, each flagged while it is
+// still in the processor's cache, when flags is given.
+bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
 {
     buffer.clear();
     QFile file(path);
@@ -416,7 +430,21 @@ bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error)
         return Fail(error, file.errorString());
     const qint64 expected = file.size();
     buffer = QByteArray(expected, Qt::Uninitialized);
-    const qint64 got = expected > 0 ? file.read(buffer.data(), expected) : 0;
+    if (flags)
+        flags->emplace(buffer.constData(), buffer.size(), true);
+    constexpr qint64 Piece = 64 * FlagBlock;
+    qint64 got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(buffer.data() + got, std::min(Piece, expected - got));
+        if (n <= 0) {
+            if (n < 0)
+                got = -1;
+            break;
+        }
+        got += n;
+        if (flags)
+            (*flags)->FlagUpTo(got);
+    }
     if (got >= 0) {
         buffer.resize(got);
         if (!file.atEnd())
@@ -505,12 +533,15 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)
 {
     doc.reset();
-    if (!ReadFileBytes(path, buffer, error))
+    TPreparedBytes prepared;
+    if (!ReadFileBytes(path, buffer, error, &prepared.Flags))
         return false;
-    if (!ParseXmlBytes(buffer, doc, error)) {
+    QString why;
+    if (!PrepareXmlBytes(buffer, prepared, why)
+        || !ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why)) {
         doc.reset();
         buffer.clear();
-        return false;
+        return Fail(error, why);
     }
     return true;
 }
@@ -535,9 +566,9 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
         return Fail(error, why);
     };
     QString why;
-    if (!ReadFileBytes(path, source.Bytes, &why))
-        return failed(why);
     TPreparedBytes prepared;
+    if (!ReadFileBytes(path, source.Bytes, &why, &prepared.Flags))
+        return failed(why);
     if (!PrepareXmlBytes(source.Bytes, prepared, why))
         return failed(why);
     if (prepared.Encoding == pugi::encoding_utf8)

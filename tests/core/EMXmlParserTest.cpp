@@ -512,6 +512,18 @@ TEST_F(MailFileTest, LongTextsReadLikeAnyOther)
         }
     }
 
+    // Past a long text (and past the first piece read), a byte that is no UTF-8 still makes an
+    // undeclared file Windows-1252, and UTF-8 still reads as UTF-8.
+    for (const QByteArray& e : { QByteArray("\xE9"), QByteArray("\xC3\xA9") }) {
+        writeFile(path("late.xml"), "<mail><message><attachment><filedata>" + big + "</filedata></attachment><subject>caf" + e
+                                        + "</subject></message></mail>");
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("late.xml"));
+        EXPECT_EQ(doc.Subject(), QString::fromUtf8("caf\xC3\xA9"));
+        ASSERT_EQ(doc.AttachmentCount(), 1);
+        EXPECT_TRUE(doc.GetAttachment(0)->Filedata() == big);
+    }
+
     // A forbidden reference or a NUL in or after a long text still makes the file unreadable.
     for (const QByteArray& bad : { QByteArray("&#0;"), QByteArray("\0", 1) }) {
         writeFile(path("bad.xml"), "<mail><message><from>x</from><attachment><filedata>" + big + bad + big + "</filedata></attachment></message></mail>");
