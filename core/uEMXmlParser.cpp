@@ -33,9 +33,10 @@ bool WithinBuffer(const char* text, size_t length, const QByteArray& buffer)
 
 // Base64 gives white space no meaning: data wrapped into lines or indented by another program
 // reads as the unbroken text.
-QByteArray Base64Text(QByteArray data)
+QByteArray Base64Text(QByteArray data, bool mayHoldWhiteSpace = true)
 {
-    RemoveBase64WhiteSpace(data);
+    if (mayHoldWhiteSpace)
+        RemoveBase64WhiteSpace(data);
     return data;
 }
 
@@ -46,9 +47,9 @@ pugi::xml_node AddLeaf(pugi::xml_node parent, const char* name, const QByteArray
     return element;
 }
 
-QString ElementText(const pugi::xml_node& element)
+QString ElementText(const pugi::xml_node& element, const TXmlSource& source)
 {
-    return QString::fromUtf8(XmlElementText(element));
+    return QString::fromUtf8(XmlElementText(element, source));
 }
 
 } // namespace
@@ -201,11 +202,12 @@ void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
 {
     try {
         Reset();
-        // The tree is parsed in place over the file's bytes. Once every value is in the fields
-        // both go (a save builds a new tree), so a large attachment is not held twice.
-        QByteArray bytes;
-        if (LoadXmlFile(FullFileName, XpObjModel, bytes))
-            ParseDocument(bytes);
+        // The tree is parsed in place over the file's bytes, an attachment's Base64 left aside
+        // where it lies. Once every value is in the fields both go (a save builds a new tree), so
+        // a large attachment is not held twice.
+        TXmlSource source;
+        if (LoadXmlFile(FullFileName, XpObjModel, source))
+            ParseDocument(source);
         XpObjModel.reset();
     } catch (...) {
         XpObjModel.reset();
@@ -213,8 +215,9 @@ void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
     }
 }
 
-void TEMXmlParser::ParseDocument(QByteArray& bytes)
+void TEMXmlParser::ParseDocument(TXmlSource& source)
 {
+    const auto ElementText = [&source](const pugi::xml_node& element) { return ::ElementText(element, source); };
     const pugi::xml_node root = XpObjModel.document_element();
     if (!root)
         return;
@@ -266,19 +269,23 @@ void TEMXmlParser::ParseDocument(QByteArray& bytes)
                     TAttachment* attachment = GetAttachment(k);
                     std::erase_if(pending, [k](const TPendingFiledata& p) { return p.Index == k; });
                     const pugi::xml_node text = SoleTextChild(part);
-                    const size_t length = text ? std::strlen(text.value()) : 0;
-                    if (text && WithinBuffer(text.value(), length, bytes)) {
+                    const TXmlSource::TLongText* longText = text && text.type() == pugi::node_pcdata ? source.LongText(text) : nullptr;
+                    const size_t length = text && !longText ? std::strlen(text.value()) : 0;
+                    if (longText) {
                         attachment->SetFiledata(QByteArray());
-                        pending.push_back({ k, text.value(), length });
+                        pending.push_back({ k, longText->Offset, longText->Length, longText->MayHoldWhiteSpace });
+                    } else if (text && source.Markup.isEmpty() && WithinBuffer(text.value(), length, source.Bytes)) {
+                        attachment->SetFiledata(QByteArray());
+                        pending.push_back({ k, text.value() - source.Bytes.constData(), qsizetype(length), true });
                     } else {
-                        attachment->SetFiledata(Base64Text(XmlElementText(part)));
+                        attachment->SetFiledata(Base64Text(XmlElementText(part, source)));
                     }
                 }
             }
             ++k;
         }
     }
-    TakePendingFiledata(pending, bytes);
+    TakePendingFiledata(pending, source.Bytes);
 }
 
 void TEMXmlParser::TakePendingFiledata(const std::vector<TPendingFiledata>& pending, QByteArray& bytes)
@@ -287,16 +294,17 @@ void TEMXmlParser::TakePendingFiledata(const std::vector<TPendingFiledata>& pend
                                           [](const TPendingFiledata& a, const TPendingFiledata& b) { return a.Length < b.Length; });
     // The buffer is handed over only when the data is most of it; else its unused rest would be
     // kept alive for nothing.
-    const bool handOver = largest != pending.end() && largest->Length >= size_t(bytes.size()) / 2;
+    const bool handOver = largest != pending.end() && largest->Length >= bytes.size() / 2;
     for (auto p = pending.begin(); p != pending.end(); ++p) {
         if (handOver && p == largest)
             continue;
-        GetAttachment(p->Index)->SetFiledata(Base64Text(QByteArray(p->Text, qsizetype(p->Length))));
+        GetAttachment(p->Index)->SetFiledata(Base64Text(QByteArray(bytes.constData() + p->Offset, p->Length), p->MayHoldWhiteSpace));
     }
     if (!handOver)
         return;
-    // Every other value has been copied out of the buffer, so its start may be overwritten.
-    std::memmove(bytes.data(), largest->Text, largest->Length);
-    bytes.truncate(qsizetype(largest->Length));
-    GetAttachment(largest->Index)->SetFiledata(Base64Text(std::move(bytes)));
+    // Every other value has been copied out of the buffer. Cutting its front and back leaves the
+    // data where it lies (the array then starts further into its memory): nothing is moved.
+    bytes.remove(0, largest->Offset);
+    bytes.truncate(largest->Length);
+    GetAttachment(largest->Index)->SetFiledata(Base64Text(std::move(bytes), largest->MayHoldWhiteSpace));
 }

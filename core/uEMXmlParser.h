@@ -30,6 +30,8 @@
 #include <vector>
 #include <pugixml.hpp>
 
+struct TXmlSource;
+
 // A line list as text and back, as Body is written to and read from the file: every line followed
 // by CR LF; a break is CR LF, CR or LF, and a break at the very end starts no further line.
 QString JoinLines(const QStringList& lines);
@@ -148,10 +150,11 @@ private:
     // Attachment data found whole in the loaded file's bytes, taken when the rest is read.
     struct TPendingFiledata {
         int Index;
-        const char* Text;
-        size_t Length;
+        qsizetype Offset; // in the file's bytes
+        qsizetype Length;
+        bool MayHoldWhiteSpace;
     };
-    void ParseDocument(QByteArray& bytes);
+    void ParseDocument(TXmlSource& source);
     void TakePendingFiledata(const std::vector<TPendingFiledata>& pending, QByteArray& bytes);
 
     pugi::xml_document XpObjModel;

@@ -7,8 +7,12 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <optional>
+#include <vector>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -155,18 +159,131 @@ bool IsXmlChar(quint32 c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Which kinds of byte a block of the file holds, as far as the reader's checks need to know.
+enum : unsigned char {
+    HoldsSpaceOrControl = 1, // a byte up to 0x20: white space, a control character or a NUL
+    HoldsMarkup = 2,         // "&" or "<"
+    HoldsNonAscii = 4,
+};
+
+inline unsigned char ByteFlags(unsigned char c)
+{
+    return static_cast<unsigned char>((c <= 0x20) | ((c == '&' || c == '<') << 1) | ((c >= 0x80) << 2));
+}
+
+unsigned char BytesFlags(const unsigned char* p, const unsigned char* end)
+{
+    unsigned char flags = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i lessThan = _mm_set1_epi8('<');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = zero, markup = zero, any = zero;
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        any = _mm_or_si128(any, v);
+        low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_subs_epu8(v, space), zero));
+        markup = _mm_or_si128(markup, _mm_or_si128(_mm_cmpeq_epi8(v, ampersand), _mm_cmpeq_epi8(v, lessThan)));
+    }
+    flags = static_cast<unsigned char>((_mm_movemask_epi8(low) ? HoldsSpaceOrControl : 0) | (_mm_movemask_epi8(markup) ? HoldsMarkup : 0)
+                                       | (_mm_movemask_epi8(any) ? HoldsNonAscii : 0));
+#endif
+    for (; p < end; ++p)
+        flags |= ByteFlags(*p);
+    return flags;
+}
+
+// The bytes are looked at once, a block at a time, and every later check or search skips the
+// blocks that cannot hold what it looks for: a 27 MB attachment's Base64 is then read once here
+// instead of once per check.
+constexpr qsizetype FlagBlock = 4096;
+
+class TBlockFlags {
+public:
+    // Flags the bytes now, or (later) as they arrive, through FlagUpTo.
+    TBlockFlags(const char* data, qsizetype size, bool later = false)
+        : FBegin(data)
+        , FEnd(data + size)
+        , FFlags(size_t((size + FlagBlock - 1) / FlagBlock))
+    {
+        if (!later)
+            FlagUpTo(size);
+    }
+    // Flags the blocks that lie whole within the first n bytes (all of them at the end).
+    void FlagUpTo(qsizetype n)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(FBegin);
+        const qsizetype size = FEnd - FBegin;
+        for (; FDone < FFlags.size(); ++FDone) {
+            const qsizetype stop = std::min(size, qsizetype(FDone + 1) * FlagBlock);
+            if (stop > n)
+                break;
+            FFlags[FDone] = BytesFlags(p + qsizetype(FDone) * FlagBlock, p + stop);
+            FAll |= FFlags[FDone];
+        }
+    }
+    bool Covers(const QByteArray& bytes) const { return FBegin == bytes.constData() && FEnd == FBegin + bytes.size() && FDone == FFlags.size(); }
+    unsigned char All() const { return FAll; }
+    // The first byte c in [from, to) (flag: the kind it is of), or nullptr.
+    const char* Find(const char* from, const char* to, char c, unsigned char flag) const
+    {
+        while (from < to) {
+            const qsizetype block = (from - FBegin) / FlagBlock;
+            const char* blockEnd = std::min(to, FBegin + (block + 1) * FlagBlock);
+            if (FFlags[size_t(block)] & flag) {
+                if (const void* at = std::memchr(from, c, size_t(blockEnd - from)))
+                    return static_cast<const char*>(at);
+            }
+            from = blockEnd;
+        }
+        return nullptr;
+    }
+    const char* Find(const char* from, char c, unsigned char flag) const { return Find(from, FEnd, c, flag); }
+    // Whether [from, to) holds a byte of a kind.
+    unsigned char Range(const char* from, const char* to) const
+    {
+        unsigned char flags = 0;
+        while (from < to) {
+            const qsizetype block = (from - FBegin) / FlagBlock;
+            const char* blockEnd = std::min(FEnd, FBegin + (block + 1) * FlagBlock);
+            if (from == FBegin + block * FlagBlock && blockEnd <= to)
+                flags |= FFlags[size_t(block)];
+            else
+                flags |= BytesFlags(reinterpret_cast<const unsigned char*>(from), reinterpret_cast<const unsigned char*>(std::min(to, blockEnd)));
+            from = blockEnd;
+        }
+        return flags;
+    }
+    // The start of the first block that holds a byte of a kind (all before it lack one), or the end.
+    const char* FirstBlockWith(unsigned char flag) const
+    {
+        for (size_t b = 0; b < FFlags.size(); ++b)
+            if (FFlags[b] & flag)
+                return FBegin + qsizetype(b) * FlagBlock;
+        return FEnd;
+    }
+
+private:
+    const char* FBegin;
+    const char* FEnd;
+    std::vector<unsigned char> FFlags;
+    size_t FDone = 0;
+    unsigned char FAll = 0;
+};
+
 // The first character reference (in text or an attribute) to a character that XML does not allow,
 // or a NUL byte, described for a reader; empty when there is none. The parser would cut the text at
 // "&#0;" and let the others through as bytes that are no character.
-QString ForbiddenCharacter(const QByteArray& buffer, qsizetype start)
+QString ForbiddenCharacter(const QByteArray& buffer, qsizetype start, const TBlockFlags& flags)
 {
     const char* const begin = buffer.constData();
     const char* const end = begin + buffer.size();
-    if (const void* nul = std::memchr(begin + start, 0, size_t(buffer.size() - start)))
-        return QStringLiteral("a NUL character at byte %1").arg(static_cast<const char*>(nul) - begin);
+    if (const char* nul = flags.Find(begin + start, 0, HoldsSpaceOrControl))
+        return QStringLiteral("a NUL character at byte %1").arg(nul - begin);
     const char* p = begin + start;
     while (p < end) {
-        const char* amp = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        const char* amp = flags.Find(p, '&', HoldsMarkup);
         if (!amp)
             return {};
         // Constructs that hold no references are stepped over as a whole; tags and text are not.
@@ -212,16 +329,24 @@ QString ForbiddenCharacter(const QByteArray& buffer, qsizetype start)
 
 } // namespace
 
-bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
+namespace {
+
+// The bytes made UTF-8 (or left Latin-1 where declared so) and checked, ready for the parser.
+struct TPreparedBytes {
+    qsizetype Start = 0; // after a byte-order mark
+    pugi::xml_encoding Encoding = pugi::encoding_utf8;
+    std::optional<TBlockFlags> Flags;
+};
+
+// Takes the encoding from a byte-order mark or a declaration, else UTF-8, else Windows-1252, makes
+// buffer UTF-8 where it has to be and refuses what the parser would let through wrongly. False,
+// with the reason in error, when the bytes are no XML the reader accepts.
+bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& error)
 {
-    doc.reset();
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
+    if (buffer.isEmpty()) {
+        error = QStringLiteral("The file is empty");
         return false;
-    };
-    if (buffer.isEmpty())
-        return fail(QStringLiteral("The file is empty"));
+    }
 
     // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
     // UTF-8 first, so that every file is checked and parsed alike.
@@ -240,11 +365,10 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
             buffer = QString(decoder.decode(buffer)).toUtf8();
         }
     }
-    qsizetype start = 0;
     SourceEncoding encoding;
     if (StartsWith(buffer, "\xEF\xBB\xBF", 3)) {
         encoding = SourceEncoding::Utf8;
-        start = 3;
+        prepared.Start = 3;
     } else {
         const QByteArray declared = DeclaredEncoding(buffer);
         encoding = declared.isEmpty() ? SourceEncoding::Other : ClassifyDeclared(declared);
@@ -259,24 +383,42 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
                 encoding = SourceEncoding::Utf8;
             }
         }
-        if (encoding == SourceEncoding::Other) {
-            // Undeclared and not UTF-8: a file written on Windows, in its code page.
-            if (!IsValidUtf8(buffer))
-                buffer = Windows1252ToUnicode(buffer).toUtf8();
-            encoding = SourceEncoding::Utf8;
-        }
     }
-    const QString forbidden = ForbiddenCharacter(buffer, start);
-    if (!forbidden.isEmpty())
-        return fail(forbidden);
-    char* data = buffer.data() + start;
-    const size_t size = static_cast<size_t>(buffer.size() - start);
-    const pugi::xml_parse_result result = doc.load_buffer_inplace(data, size, ParseOptions,
-                                                                  encoding == SourceEncoding::Latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8);
+    if (!prepared.Flags || !prepared.Flags->Covers(buffer))
+        prepared.Flags.emplace(buffer.constData(), buffer.size());
+    if (encoding == SourceEncoding::Other) {
+        // Undeclared and not UTF-8: a file written on Windows, in its code page. Everything
+        // before the first block with a byte above ASCII is ASCII and needs no further look.
+        if (prepared.Flags->All() & HoldsNonAscii) {
+            const char* from = prepared.Flags->FirstBlockWith(HoldsNonAscii);
+            if (!IsValidUtf8(from, buffer.constData() + buffer.size() - from)) {
+                buffer = Windows1252ToUnicode(buffer).toUtf8();
+                prepared.Flags.emplace(buffer.constData(), buffer.size());
+            }
+        }
+        encoding = SourceEncoding::Utf8;
+    }
+    prepared.Encoding = encoding == SourceEncoding::Latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8;
+    error = ForbiddenCharacter(buffer, prepared.Start, *prepared.Flags);
+    return error.isEmpty();
+}
+
+bool Fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool ParsePrepared(char* data, size_t size, qsizetype offset, pugi::xml_encoding encoding, pugi::xml_document& doc, QString* error)
+{
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(data, size, ParseOptions, encoding);
     if (!result)
-        return fail(QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(start + result.offset));
+        return Fail(error, QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(offset + result.offset));
     return true;
 }
+
+} // namespace
 
 bool ReadingDependsOnRest(const QByteArray& head)
 {
@@ -294,39 +436,190 @@ bool ReadingDependsOnRest(const QByteArray& head)
     return std::any_of(head.cbegin(), head.cend(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
 }
 
-bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)
+namespace {
+
+// The file's bytes into buffer, read at the file's size, into a buffer of exactly that size
+// (growing one, or resizing an empty one, reserves up to half as much again: a mail file with a
+// large attachment would cost that at the peak). Read a piece at a time, each flagged while it is
+// still in the processor's cache, when flags is given.
+bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
 {
-    doc.reset();
     buffer.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // Read at the file's size in one piece, into a buffer of exactly that size (growing one, or
-    // resizing an empty one, reserves up to half as much again: a mail file with a large
-    // attachment would cost that at the peak).
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(error, file.errorString());
     const qint64 expected = file.size();
     buffer = QByteArray(expected, Qt::Uninitialized);
-    const qint64 got = expected > 0 ? file.read(buffer.data(), expected) : 0;
+    if (flags)
+        flags->emplace(buffer.constData(), buffer.size(), true);
+    constexpr qint64 Piece = 64 * FlagBlock;
+    qint64 got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(buffer.data() + got, std::min(Piece, expected - got));
+        if (n <= 0) {
+            if (n < 0)
+                got = -1;
+            break;
+        }
+        got += n;
+        if (flags)
+            (*flags)->FlagUpTo(got);
+    }
     if (got >= 0) {
         buffer.resize(got);
         if (!file.atEnd())
             buffer += file.readAll(); // the file grew while it was read
     }
     if (got < 0 || file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
         buffer.clear();
-        return false;
+        return Fail(error, file.errorString());
     }
-    file.close();
-    if (!ParseXmlBytes(buffer, doc, error)) {
+    return true;
+}
+
+// A text this long is worth setting aside from the parser.
+constexpr qsizetype LongTextBytes = 256 * 1024;
+
+inline bool IsParserWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The long texts of source.Bytes that the parser would take as they are: the whole content between
+// an element's tag and the next "<", without a reference or a carriage return (the parser would
+// change them), not only white space. Where the tag before is no plain tag (a comment, a
+// construct, quotes that may hide a ">"), the text is not set aside.
+std::vector<TXmlSource::TLongText> FindLongTexts(const TXmlSource& source, qsizetype start, const TBlockFlags& flags)
+{
+    std::vector<TXmlSource::TLongText> found;
+    const char* const begin = source.Bytes.constData();
+    const char* const end = begin + source.Bytes.size();
+    const char* lt = flags.Find(begin + start, '<', HoldsMarkup);
+    while (lt) {
+        const char* next = flags.Find(lt + 1, '<', HoldsMarkup);
+        const char* stop = next ? next : end;
+        if (stop - lt >= LongTextBytes && lt + 1 < end && lt[1] != '!' && lt[1] != '?') {
+            const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(std::min<qsizetype>(stop - lt, 4096))));
+            if (gt && next && !std::memchr(lt, '"', size_t(gt - lt)) && !std::memchr(lt, '\'', size_t(gt - lt))) {
+                const char* text = gt + 1;
+                const char* firstNonSpace = text;
+                while (firstNonSpace < next && IsParserWhiteSpace(*firstNonSpace))
+                    ++firstNonSpace;
+                // The text holds no "<": any markup byte in it is a reference.
+                const unsigned char held = flags.Range(text, next);
+                if (next - text >= LongTextBytes && firstNonSpace < next && !(held & HoldsMarkup)
+                    && !((held & HoldsSpaceOrControl) && flags.Find(text, next, '\r', HoldsSpaceOrControl)))
+                    found.push_back({ nullptr, text - begin, next - text, (held & HoldsSpaceOrControl) != 0 });
+            }
+        }
+        lt = next;
+    }
+    return found;
+}
+
+// True when every placeholder became the whole value of a text node, as the text it stands for
+// would have.
+bool PlaceholdersStandAsTexts(const pugi::xml_document& doc, const TXmlSource& source)
+{
+    size_t claimed = 0;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata && source.LongText(node))
+            ++claimed;
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    return claimed == source.LongTexts.size();
+}
+
+} // namespace
+
+bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
+{
+    doc.reset();
+    TPreparedBytes prepared;
+    QString why;
+    if (!PrepareXmlBytes(buffer, prepared, why))
+        return Fail(error, why);
+    return ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, error);
+}
+
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)
+{
+    doc.reset();
+    TPreparedBytes prepared;
+    if (!ReadFileBytes(path, buffer, error, &prepared.Flags))
+        return false;
+    QString why;
+    if (!PrepareXmlBytes(buffer, prepared, why)
+        || !ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why)) {
         doc.reset();
         buffer.clear();
-        return false;
+        return Fail(error, why);
     }
+    return true;
+}
+
+const TXmlSource::TLongText* TXmlSource::LongText(const pugi::xml_node& text) const
+{
+    const char* value = text.value();
+    for (const TLongText& longText : LongTexts)
+        if (longText.Placeholder == value)
+            return &longText;
+    return nullptr;
+}
+
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error)
+{
+    doc.reset();
+    source.Markup.clear();
+    source.LongTexts.clear();
+    const auto failed = [&](const QString& why) {
+        doc.reset();
+        source.Bytes.clear();
+        return Fail(error, why);
+    };
+    QString why;
+    TPreparedBytes prepared;
+    if (!ReadFileBytes(path, source.Bytes, &why, &prepared.Flags))
+        return failed(why);
+    if (!PrepareXmlBytes(source.Bytes, prepared, why))
+        return failed(why);
+    if (prepared.Encoding == pugi::encoding_utf8)
+        source.LongTexts = FindLongTexts(source, prepared.Start, *prepared.Flags);
+    if (!source.LongTexts.empty()) {
+        // The parser gets the markup with a one-character placeholder for each long text.
+        qsizetype markupSize = source.Bytes.size() - prepared.Start;
+        for (const TXmlSource::TLongText& longText : source.LongTexts)
+            markupSize -= longText.Length - 1;
+        source.Markup.reserve(markupSize);
+        qsizetype from = prepared.Start;
+        std::vector<qsizetype> placeholders;
+        for (const TXmlSource::TLongText& longText : source.LongTexts) {
+            source.Markup.append(source.Bytes.constData() + from, longText.Offset - from);
+            placeholders.push_back(source.Markup.size());
+            source.Markup.append('x');
+            from = longText.Offset + longText.Length;
+        }
+        source.Markup.append(source.Bytes.constData() + from, source.Bytes.size() - from);
+        char* markup = source.Markup.data();
+        for (size_t i = 0; i < placeholders.size(); ++i)
+            source.LongTexts[i].Placeholder = markup + placeholders[i];
+        if (ParsePrepared(markup, size_t(source.Markup.size()), 0, prepared.Encoding, doc, nullptr) && PlaceholdersStandAsTexts(doc, source))
+            return true;
+        // Not as it looked: the file is parsed as it is.
+        doc.reset();
+        source.Markup.clear();
+        source.LongTexts.clear();
+    }
+    if (!ParsePrepared(source.Bytes.data() + prepared.Start, size_t(source.Bytes.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why))
+        return failed(why);
     return true;
 }
 
@@ -458,11 +751,21 @@ QByteArray XmlSafeUtf8(const QByteArray& bytes)
 
 QByteArray XmlElementText(const pugi::xml_node& element)
 {
+    return XmlElementText(element, TXmlSource());
+}
+
+QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source)
+{
+    const auto textOf = [&source](const pugi::xml_node& child) {
+        if (const TXmlSource::TLongText* longText = child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr)
+            return QByteArrayView(source.Bytes.constData() + longText->Offset, longText->Length);
+        return QByteArrayView(child.value());
+    };
     // The text is measured first and made at its exact size: it may be a large attachment.
     qsizetype size = -1;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            size += qsizetype(std::strlen(child.value())) + 1;
+            size += textOf(child).size() + 1;
     QByteArray text;
     if (size <= 0)
         return text;
@@ -473,7 +776,7 @@ QByteArray XmlElementText(const pugi::xml_node& element)
             continue;
         if (!first)
             text += ' ';
-        text += child.value();
+        text += textOf(child);
         first = false;
     }
     return text;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
 #include <pugixml.hpp>
 
 // Parses the bytes of an XML file into doc. The buffer is parsed in place where it can be, so it
@@ -26,6 +27,29 @@ bool ReadingDependsOnRest(const QByteArray& head);
 // file is missing, unreadable or not well-formed, with the reason in error when it is given.
 // Never raises for a bad file.
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error = nullptr);
+
+// A file's bytes and what its tree was parsed from. A long text that the parser would take as it
+// is (an attachment's Base64: no reference, no carriage return) is left where it lies in Bytes
+// and stands in the parsed Markup as a one-character placeholder, so that the parser does not
+// walk it; XmlElementText with the source gives every element's real text.
+struct TXmlSource {
+    struct TLongText {
+        const char* Placeholder; // the value of its text node in the tree
+        qsizetype Offset;        // in Bytes
+        qsizetype Length;
+        bool MayHoldWhiteSpace;  // false: no byte up to 0x20 in it
+    };
+    QByteArray Bytes;  // the file's bytes, in UTF-8 unless declared Latin-1
+    QByteArray Markup; // what was parsed in place when there are long texts; else the tree lies on Bytes
+    std::vector<TLongText> LongTexts;
+
+    // The long text that the text node stands for, or nullptr.
+    const TLongText* LongText(const pugi::xml_node& text) const;
+};
+
+// LoadXmlFile, with long texts set aside. The source must stay alive, untouched, as long as doc
+// is used. False (doc and source empty) as with LoadXmlFile.
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error = nullptr);
 
 // Writes doc to path: raw (no white space added), no declaration, start and end tags for every
 // element, UTF-8. An existing file is replaced in one step. Raises EInOutError when the file
@@ -50,3 +74,5 @@ QByteArray XmlSafeUtf8(const QByteArray& bytes);
 // The text of an element: its direct text and CDATA children, joined with one space when there
 // are several; empty when it has none.
 QByteArray XmlElementText(const pugi::xml_node& element);
+// The same for a tree loaded with its source: long texts are taken from the file's bytes.
+QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source);

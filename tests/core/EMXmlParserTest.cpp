@@ -442,6 +442,103 @@ TEST_F(MailFileTest, DataThatFillsMostOfTheFileReadsLikeAnyOther)
     }
 }
 
+// Texts of some hundred kilobytes that the parser would take as they are are kept out of its way;
+// every such text, and everything around it, must read exactly as when the parser walks it, also
+// where the text only looks like one (inside a comment or an attribute) or needs the parser's
+// work (a reference, a carriage return).
+TEST_F(MailFileTest, LongTextsReadLikeAnyOther)
+{
+    const QByteArray big = QByteArray("QUJD").repeated(80000);
+    const QByteArray other = QByteArray("REVG").repeated(70000);
+    const QByteArray lfWrapped = QByteArray("QUJD").repeated(19).append('\n').repeated(4000);
+    const QByteArray crlfWrapped = QByteArray("QUJD").repeated(19).append("\r\n").repeated(4000);
+    const QByteArray unwrapped = QByteArray("QUJD").repeated(19 * 4000);
+    const QByteArray lines = QByteArray("line\n").repeated(60000);
+    const QByteArray spaces(300000, ' ');
+    struct Case {
+        const char* name;
+        QByteArray mail;  // the file after any head
+        QString version;
+        QString from;
+        QString attr;
+        int bodyLines;
+        QList<QPair<QString, QByteArray>> attachments;
+    };
+    const QList<Case> cases {
+        { "one large attachment, fields around it",
+          "<mail><version>1</version><message><from>a</from><attachment><filename>b</filename><filedata>" + big
+              + "</filedata></attachment><subject>s</subject></message></mail>",
+          "1", "a", "", 0, { { "b", big } } },
+        { "two large attachments and a small one",
+          "<mail><message><attachment><filedata>" + other + "</filedata></attachment><attachment><filedata>QQ==</filedata>"
+              "</attachment><attachment><filename>c</filename><filedata>" + big + "</filedata></attachment></message></mail>",
+          "", "", "", 0, { { "", other }, { "", "QQ==" }, { "c", big } } },
+        { "wrapped in LF lines", "<mail><message><attachment><filedata>" + lfWrapped + "</filedata></attachment></message></mail>",
+          "", "", "", 0, { { "", unwrapped } } },
+        { "wrapped in CR LF lines", "<mail><message><attachment><filedata>" + crlfWrapped + "</filedata></attachment></message></mail>",
+          "", "", "", 0, { { "", unwrapped } } },
+        { "followed by CDATA in the same element",
+          "<mail><message><attachment><filedata>" + big + "<![CDATA[QQ==]]></filedata></attachment></message></mail>",
+          "", "", "", 0, { { "", big + "QQ==" } } },
+        { "a long version and body", "<mail><version>" + big + "</version><message><body>" + lines + "</body></message></mail>",
+          QString::fromLatin1(big), "", "", 60000, {} },
+        { "with a reference at its end",
+          "<mail><message><attachment><filedata>" + big + "&#81;==</filedata></attachment></message></mail>",
+          "", "", "", 0, { { "", big + "Q==" } } },
+        { "inside a comment", "<mail><!-- <a>" + big + "</a> --><message><from>a</from></message></mail>",
+          "", "a", "", 0, {} },
+        { "inside an attribute",
+          "<mail><mailtype email=\"<a>" + big + "<b>\">m</mailtype><message><from>a</from></message></mail>",
+          "", "a", QString::fromLatin1("<a>" + big + "<b>"), 0, {} },
+        { "white space only", "<mail><message>" + spaces + "<from>a</from></message></mail>", "", "a", "", 0, {} },
+        { "after the root", "<mail><message><from>a</from></message></mail>" + big + "<!---->", "", "a", "", 0, {} },
+    };
+    for (const Case& c : cases) {
+        for (const QByteArray& head : { QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") }) {
+            SCOPED_TRACE(std::string(c.name) + ", head " + head.toStdString());
+            writeFile(path("m.xml"), head + c.mail);
+            TEMXmlParser doc;
+            doc.SetFrom("earlier");
+            doc.LoadFromFile(path("m.xml"));
+            EXPECT_EQ(doc.Version(), c.version);
+            EXPECT_EQ(doc.From(), c.from.isEmpty() ? QStringLiteral("earlier") : c.from);
+            EXPECT_EQ(doc.MailtypeAttribute(), c.attr);
+            EXPECT_EQ(doc.Body().size(), c.bodyLines);
+            ASSERT_EQ(doc.AttachmentCount(), c.attachments.size());
+            for (int i = 0; i < doc.AttachmentCount(); ++i) {
+                EXPECT_EQ(doc.GetAttachment(i)->Filename(), c.attachments[i].first) << i;
+                EXPECT_TRUE(doc.GetAttachment(i)->Filedata() == c.attachments[i].second) << i;
+            }
+        }
+    }
+
+    // Past a long text (and past the first piece read), a byte that is no UTF-8 still makes an
+    // undeclared file Windows-1252, and UTF-8 still reads as UTF-8.
+    for (const QByteArray& e : { QByteArray("\xE9"), QByteArray("\xC3\xA9") }) {
+        writeFile(path("late.xml"), "<mail><message><attachment><filedata>" + big + "</filedata></attachment><subject>caf" + e
+                                        + "</subject></message></mail>");
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("late.xml"));
+        EXPECT_EQ(doc.Subject(), QString::fromUtf8("caf\xC3\xA9"));
+        ASSERT_EQ(doc.AttachmentCount(), 1);
+        EXPECT_TRUE(doc.GetAttachment(0)->Filedata() == big);
+    }
+
+    // A forbidden reference or a NUL in or after a long text still makes the file unreadable.
+    for (const QByteArray& bad : { QByteArray("&#0;"), QByteArray("\0", 1) }) {
+        writeFile(path("bad.xml"), "<mail><message><from>x</from><attachment><filedata>" + big + bad + big + "</filedata></attachment></message></mail>");
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("bad.xml"));
+        EXPECT_EQ(doc.AttachmentCount(), 0);
+        EXPECT_EQ(doc.From(), "");
+        pugi::xml_document probe;
+        QByteArray buffer;
+        QString error;
+        EXPECT_FALSE(LoadXmlFile(path("bad.xml"), probe, buffer, &error));
+        EXPECT_TRUE(error.contains(bad.isEmpty() || bad[0] == 0 ? QLatin1String("NUL") : QLatin1String("&#0;"))) << error.toStdString();
+    }
+}
+
 // A character reference to a character that XML does not allow would cut the text at "&#0;" (and
 // let the others through as bytes that are no character): such a file is no mail file at all.
 TEST_F(MailFileTest, ReferenceToACharacterXmlForbidsMakesTheFileUnreadable)
