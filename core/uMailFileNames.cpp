@@ -64,7 +64,7 @@ QString FreeAttachmentPath(const QString& folder, const QString& name)
 bool TAttachmentNames::Exists(const QString& path)
 {
     ++FProbes;
-    return QFileInfo::exists(path);
+    return FGiven.contains(path) || QFileInfo::exists(path);
 }
 
 QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
@@ -75,6 +75,7 @@ QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
         const QString path = folder + name;
         if (!Exists(path)) {
             FNext.insert(key, 1);
+            FGiven.insert(path);
             return path;
         }
         next = FNext.insert(key, 1);
@@ -83,6 +84,7 @@ QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
         const QString path = folder + NumberedName(name, n);
         if (!Exists(path)) {
             next.value() = n + 1;
+            FGiven.insert(path);
             return path;
         }
     }

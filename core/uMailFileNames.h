@@ -3,6 +3,7 @@
 #pragma once
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // A bare file name that is safe inside a folder: no folder parts, no control characters, not "."
@@ -19,10 +20,15 @@ QString FreeAttachmentPath(const QString& folder, const QString& name);
 // The free-name search for attachment files, remembering per folder and name the number after the
 // last one it gave: many attachments of one name then cost one probe each, where a search from
 // "(1)" every time would cost as many probes as there are files of that name already.
+// A name it gave stays taken until ForgetGiven, its file written yet or not: names may be given to several
+// files before any of them is written ("a.txt" twice and then "a (1).txt" must not share a file).
 class TAttachmentNames {
 public:
     // folder + name, or folder + "base (n).suffix" with the next free n from the one remembered.
     QString FreePath(const QString& folder, const QString& name);
+    // The names given so far count as taken no more than any other name: their files were written
+    // or removed since, so the folder tells.
+    void ForgetGiven() { FGiven.clear(); }
     // How often a name was tried against the folder, all calls together.
     qint64 Probes() const { return FProbes; }
 
@@ -30,6 +36,7 @@ private:
     bool Exists(const QString& path);
 
     QHash<QString, int> FNext;  // folder + "/" + name -> the number to try first
+    QSet<QString> FGiven;       // the paths given out since ForgetGiven
     qint64 FProbes = 0;
 };
 

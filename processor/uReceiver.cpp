@@ -49,6 +49,8 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     // The engine's flags are restored when the pass ends, however it ends.
     const auto idleAgain = qScopeGuard([&ctx] { ctx.SetPOP3Idle(true); });
     FLastInboxStamp = QDateTime();
+    // The attachment names given in the last pass belong to files written or removed since.
+    FAttachmentNames.ForgetGiven();
     const TPelvorOpt& options = ctx.Options();
     TPop3Client client;
     client.SetAbortCheck([&ctx] { return ctx.IsPaused(); });

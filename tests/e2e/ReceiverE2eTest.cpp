@@ -276,6 +276,34 @@ TEST_F(ReceiverTest, AttachmentNamesMadeSafeAndUnique)
     EXPECT_EQ(doc.GetAttachment(3)->Filename(), attachments + "same (2).txt");
 }
 
+// The names of a message's attachments, and of the next messages' ones, are given before any of
+// their files is written: a name given already is taken though its file is not there yet. Every
+// attachment keeps a file of its own, named in its inbox file.
+TEST_F(ReceiverTest, AttachmentNamedLikeOneNumberedBeforeKeepsItsOwnFile)
+{
+    const auto part = [](const QByteArray& name, const QByteArray& text) {
+        return TPart{"Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"" + name + "\"", text};
+    };
+    // Number 2, taken first: its third attachment's name is the one its second is given.
+    Deliver(MultipartMessage(address, "taken last", {{"Content-Type: text/plain", "body"}, part("same (1).txt", "four")}));
+    Deliver(MultipartMessage(address, "taken first",
+                             {{"Content-Type: text/plain", "body"}, part("same.txt", "one"), part("same.txt", "two"), part("same (1).txt", "three")}));
+    RunPass();
+    ASSERT_EQ(ctx->Succeeded, 2) << ctx->Logs.join('\n').toStdString();
+
+    const auto contents = [](TEMXmlParser& doc) {
+        QList<QByteArray> out;
+        for (int k = 0; k < doc.AttachmentCount(); ++k)
+            out << testsupport::readFile(doc.GetAttachment(k)->Filename());
+        return out;
+    };
+    auto mails = InboxBySubject();
+    EXPECT_EQ(contents(*mails.at("taken first")), (QList<QByteArray>{"one", "two", "three"}));
+    EXPECT_EQ(contents(*mails.at("taken last")), QList<QByteArray>{"four"});
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), 4)
+        << QDir(attachments).entryList(QDir::Files).join(", ").toStdString();
+}
+
 TEST_F(ReceiverTest, EncodedSubjectsDecodedByCharset)
 {
     const std::map<QByteArray, QString> subjects = {
