@@ -482,7 +482,9 @@ bool TMailReceiver::SaveMailToInbox(TFetchedMessage& message)
 {
     const TPreparedMail prepared = message.Prepared.get();  // raises what the writing raised
     message.Key = prepared.Key;
-    if (prepared.StoredBefore) {
+    // A message known by its digest may equal one stored in this pass after its files were written
+    // ahead: it was stored before all the same.
+    if (prepared.StoredBefore || FJournal.IsStored(FAccount, message.Key)) {
         DiscardFetched(message);
         return false;
     }
