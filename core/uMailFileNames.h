@@ -3,7 +3,6 @@
 #pragma once
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 // A bare file name that is safe inside a folder: no folder parts, no control characters, not "."
@@ -29,14 +28,21 @@ public:
     // The names given so far count as taken no more than any other name: their files were written
     // or removed since, so the folder tells.
     void ForgetGiven() { FGiven.clear(); }
+    // A path given out whose file was removed again (its mail is taken later): it may be given again,
+    // so that the mail then gets the names it would have had.
+    void GiveBack(const QString& path);
     // How often a name was tried against the folder, all calls together.
     qint64 Probes() const { return FProbes; }
 
 private:
     bool Exists(const QString& path);
 
-    QHash<QString, int> FNext;  // folder + "/" + name -> the number to try first
-    QSet<QString> FGiven;       // the paths given out since ForgetGiven
+    struct TGiven {
+        QString Key;     // as in FNext
+        int Number = 0;  // of the numbered name; 0: the name itself
+    };
+    QHash<QString, int> FNext;      // folder + "/" + name -> the number to try first
+    QHash<QString, TGiven> FGiven;  // the paths given out since ForgetGiven
     qint64 FProbes = 0;
 };
 

@@ -127,6 +127,11 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
             preparing.wait();
         FPreparing.clear();
         FLastNamed = {};
+        // No writing names files any more: the names of the attachments removed again are free
+        // for the next pass, which takes their messages.
+        for (const QString& path : std::as_const(FNamesToGiveBack))
+            FAttachmentNames.GiveBack(path);
+        FNamesToGiveBack.clear();
     });
     int counter = 0;
     for (int i = count; i >= 1; --i) {
@@ -261,6 +266,7 @@ void TMailReceiver::DiscardFetched(TFetchedMessage& message)
             const TPreparedMail prepared = message.Prepared.get();
             for (const QString& path : prepared.AttachmentPaths)
                 QFile::remove(path);
+            FNamesToGiveBack += prepared.AttachmentPaths;
             if (!prepared.InboxTemp.isEmpty())
                 QFile::remove(prepared.InboxTemp);
         } catch (...) {

@@ -562,6 +562,35 @@ TEST_F(ReceiverTest, PauseWhileTakingMessagesEndsPassAfterTheMessageInWork)
     EXPECT_EQ(OnServer(), 1) << "the message written was deleted and the deletion carried out";
 }
 
+// The messages fetched ahead of their turn have their files written already when Pause ends the
+// pass: their attachments, inbox files and copies go, and they stay on the server.
+TEST_F(ReceiverTest, PauseRemovesTheFilesOfTheMessagesFetchedAhead)
+{
+    for (int i = 1; i <= 4; ++i)
+        Deliver(MultipartMessage(address, "message " + QByteArray::number(i),
+                                 {{"Content-Type: text/plain", "body"},
+                                  {"Content-Type: application/octet-stream; name=file" + QByteArray::number(i) + ".bin", "data"}}));
+    ctx = std::make_unique<TRecordingContext>(options);
+    TRecordingContext* watched = ctx.get();
+    ctx->OnEvent = [watched](const QString& event) {
+        if (event == QLatin1String("refresh"))
+            watched->Paused = true;
+    };
+    receiver.ReceiveMails(*ctx);
+    EXPECT_EQ(ctx->Succeeded, 1);
+    EXPECT_EQ(OnServer(), 3);
+    ASSERT_EQ(InboxFiles().size(), 1) << InboxFiles().join(", ").toStdString();
+    EXPECT_EQ(InboxBySubject().count("message 4"), 1u);
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden), QStringList{"file4.bin"});
+
+    // The next pass takes them, under their own names.
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 3);
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"file1.bin", "file2.bin", "file3.bin", "file4.bin"}));
+    EXPECT_EQ(InboxFiles().size(), 4);
+}
+
 TEST_F(ReceiverTest, PausedBeforeConnectTakesNothing)
 {
     Deliver(pop3test::SimpleMessage(address, "kept", "body"));

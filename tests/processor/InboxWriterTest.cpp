@@ -188,6 +188,26 @@ TEST(FreeNameTest, NameGivenOutTakenBeforeItsFileIsWritten)
     EXPECT_EQ(names.FreePath(folder, QStringLiteral("d (1).txt")), folder + QStringLiteral("d (1).txt"));
 }
 
+TEST(FreeNameTest, NameGivenBackGivenAgain)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    TAttachmentNames names;
+    const QString first = names.FreePath(folder, QStringLiteral("a.txt"));
+    const QString second = names.FreePath(folder, QStringLiteral("a.txt"));
+    const QString third = names.FreePath(folder, QStringLiteral("a.txt"));
+    EXPECT_EQ(third, folder + QStringLiteral("a (2).txt"));
+    // The second's file was removed again: its name comes next, then the ones after the third.
+    names.GiveBack(second);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), second);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (3).txt"));
+    // All of them: the name itself first.
+    for (const QString& path : {first, second, third, folder + QStringLiteral("a (3).txt")})
+        names.GiveBack(path);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), first);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), second);
+}
+
 TEST(FreeNameTest, RememberedNumberStillChecked)
 {
     QTemporaryDir dir;
