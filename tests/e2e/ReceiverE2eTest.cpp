@@ -86,6 +86,18 @@ protected:
         receiver.ReceiveMails(*ctx);
     }
 
+    // A pass in which Pause is pressed once the first message is stored.
+    void RunPassPausedAtTheFirstMessageStored()
+    {
+        ctx = std::make_unique<TRecordingContext>(options);
+        TRecordingContext* watched = ctx.get();
+        ctx->OnEvent = [watched](const QString& event) {
+            if (event == QLatin1String("refresh"))
+                watched->Paused = true;
+        };
+        receiver.ReceiveMails(*ctx);
+    }
+
     QStringList InboxFiles() const
     {
         return QDir(inbox).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -549,13 +561,7 @@ TEST_F(ReceiverTest, PauseWhileTakingMessagesEndsPassAfterTheMessageInWork)
 {
     Deliver(pop3test::SimpleMessage(address, "first", "body"));
     Deliver(pop3test::SimpleMessage(address, "second", "body"));
-    ctx = std::make_unique<TRecordingContext>(options);
-    TRecordingContext* watched = ctx.get();
-    ctx->OnEvent = [watched](const QString& event) {
-        if (event == QLatin1String("refresh"))
-            watched->Paused = true;
-    };
-    receiver.ReceiveMails(*ctx);
+    RunPassPausedAtTheFirstMessageStored();
     EXPECT_EQ(ctx->Succeeded, 1);
     EXPECT_EQ(ctx->Failed, 0);
     EXPECT_EQ(InboxFiles().size(), 1);
@@ -570,13 +576,7 @@ TEST_F(ReceiverTest, PauseRemovesTheFilesOfTheMessagesFetchedAhead)
         Deliver(MultipartMessage(address, "message " + QByteArray::number(i),
                                  {{"Content-Type: text/plain", "body"},
                                   {"Content-Type: application/octet-stream; name=file" + QByteArray::number(i) + ".bin", "data"}}));
-    ctx = std::make_unique<TRecordingContext>(options);
-    TRecordingContext* watched = ctx.get();
-    ctx->OnEvent = [watched](const QString& event) {
-        if (event == QLatin1String("refresh"))
-            watched->Paused = true;
-    };
-    receiver.ReceiveMails(*ctx);
+    RunPassPausedAtTheFirstMessageStored();
     EXPECT_EQ(ctx->Succeeded, 1);
     EXPECT_EQ(OnServer(), 3);
     ASSERT_EQ(InboxFiles().size(), 1) << InboxFiles().join(", ").toStdString();
