@@ -64,7 +64,7 @@ QString FreeAttachmentPath(const QString& folder, const QString& name)
 bool TAttachmentNames::Exists(const QString& path)
 {
     ++FProbes;
-    return QFileInfo::exists(path);
+    return FGiven.contains(path) || QFileInfo::exists(path);
 }
 
 QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
@@ -75,6 +75,7 @@ QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
         const QString path = folder + name;
         if (!Exists(path)) {
             FNext.insert(key, 1);
+            FGiven.insert(path, {key, 0});
             return path;
         }
         next = FNext.insert(key, 1);
@@ -83,9 +84,26 @@ QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
         const QString path = folder + NumberedName(name, n);
         if (!Exists(path)) {
             next.value() = n + 1;
+            FGiven.insert(path, {key, n});
             return path;
         }
     }
+}
+
+void TAttachmentNames::GiveBack(const QString& path)
+{
+    const auto given = FGiven.constFind(path);
+    if (given == FGiven.cend())
+        return;
+    // The search for its name starts at it again; the names given after it are still taken.
+    if (given->Number == 0) {
+        FNext.remove(given->Key);
+    } else {
+        const auto next = FNext.find(given->Key);
+        if (next != FNext.end() && next.value() > given->Number)
+            next.value() = given->Number;
+    }
+    FGiven.erase(given);
 }
 
 QString FreeInboxPath(const QString& folder, const QDateTime& when)

@@ -49,6 +49,8 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     // The engine's flags are restored when the pass ends, however it ends.
     const auto idleAgain = qScopeGuard([&ctx] { ctx.SetPOP3Idle(true); });
     FLastInboxStamp = QDateTime();
+    // The attachment names given in the last pass belong to files written or removed since.
+    FAttachmentNames.ForgetGiven();
     const TPelvorOpt& options = ctx.Options();
     TPop3Client client;
     client.SetAbortCheck([&ctx] { return ctx.IsPaused(); });
@@ -125,6 +127,11 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
             preparing.wait();
         FPreparing.clear();
         FLastNamed = {};
+        // No writing names files any more: the names of the attachments removed again are free
+        // for the next pass, which takes their messages.
+        for (const QString& path : std::as_const(FNamesToGiveBack))
+            FAttachmentNames.GiveBack(path);
+        FNamesToGiveBack.clear();
     });
     int counter = 0;
     for (int i = count; i >= 1; --i) {
@@ -259,6 +266,7 @@ void TMailReceiver::DiscardFetched(TFetchedMessage& message)
             const TPreparedMail prepared = message.Prepared.get();
             for (const QString& path : prepared.AttachmentPaths)
                 QFile::remove(path);
+            FNamesToGiveBack += prepared.AttachmentPaths;
             if (!prepared.InboxTemp.isEmpty())
                 QFile::remove(prepared.InboxTemp);
         } catch (...) {
@@ -480,7 +488,9 @@ bool TMailReceiver::SaveMailToInbox(TFetchedMessage& message)
 {
     const TPreparedMail prepared = message.Prepared.get();  // raises what the writing raised
     message.Key = prepared.Key;
-    if (prepared.StoredBefore) {
+    // A message known by its digest may equal one stored in this pass after its files were written
+    // ahead: it was stored before all the same.
+    if (prepared.StoredBefore || FJournal.IsStored(FAccount, message.Key)) {
         DiscardFetched(message);
         return false;
     }

@@ -103,6 +103,7 @@ private:
     // The time stamp of the last inbox file named in this pass (by the preparing thread).
     QDateTime FLastInboxStamp;
     TAttachmentNames FAttachmentNames;  // used by the preparing thread
+    QStringList FNamesToGiveBack;       // attachments removed again, their names given back at the end
     TReceiveJournal FJournal;
 
     // The session of this pass.

@@ -86,6 +86,18 @@ protected:
         receiver.ReceiveMails(*ctx);
     }
 
+    // A pass in which Pause is pressed once the first message is stored.
+    void RunPassPausedAtTheFirstMessageStored()
+    {
+        ctx = std::make_unique<TRecordingContext>(options);
+        TRecordingContext* watched = ctx.get();
+        ctx->OnEvent = [watched](const QString& event) {
+            if (event == QLatin1String("refresh"))
+                watched->Paused = true;
+        };
+        receiver.ReceiveMails(*ctx);
+    }
+
     QStringList InboxFiles() const
     {
         return QDir(inbox).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -274,6 +286,34 @@ TEST_F(ReceiverTest, AttachmentNamesMadeSafeAndUnique)
     EXPECT_EQ(doc.GetAttachment(1)->Filename(), attachments + QString::fromUtf8("€uro plan.txt"));
     EXPECT_EQ(doc.GetAttachment(2)->Filename(), attachments + "same (1).txt");
     EXPECT_EQ(doc.GetAttachment(3)->Filename(), attachments + "same (2).txt");
+}
+
+// The names of a message's attachments, and of the next messages' ones, are given before any of
+// their files is written: a name given already is taken though its file is not there yet. Every
+// attachment keeps a file of its own, named in its inbox file.
+TEST_F(ReceiverTest, AttachmentNamedLikeOneNumberedBeforeKeepsItsOwnFile)
+{
+    const auto part = [](const QByteArray& name, const QByteArray& text) {
+        return TPart{"Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"" + name + "\"", text};
+    };
+    // Number 2, taken first: its third attachment's name is the one its second is given.
+    Deliver(MultipartMessage(address, "taken last", {{"Content-Type: text/plain", "body"}, part("same (1).txt", "four")}));
+    Deliver(MultipartMessage(address, "taken first",
+                             {{"Content-Type: text/plain", "body"}, part("same.txt", "one"), part("same.txt", "two"), part("same (1).txt", "three")}));
+    RunPass();
+    ASSERT_EQ(ctx->Succeeded, 2) << ctx->Logs.join('\n').toStdString();
+
+    const auto contents = [](TEMXmlParser& doc) {
+        QList<QByteArray> out;
+        for (int k = 0; k < doc.AttachmentCount(); ++k)
+            out << testsupport::readFile(doc.GetAttachment(k)->Filename());
+        return out;
+    };
+    auto mails = InboxBySubject();
+    EXPECT_EQ(contents(*mails.at("taken first")), (QList<QByteArray>{"one", "two", "three"}));
+    EXPECT_EQ(contents(*mails.at("taken last")), QList<QByteArray>{"four"});
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), 4)
+        << QDir(attachments).entryList(QDir::Files).join(", ").toStdString();
 }
 
 TEST_F(ReceiverTest, EncodedSubjectsDecodedByCharset)
@@ -521,17 +561,34 @@ TEST_F(ReceiverTest, PauseWhileTakingMessagesEndsPassAfterTheMessageInWork)
 {
     Deliver(pop3test::SimpleMessage(address, "first", "body"));
     Deliver(pop3test::SimpleMessage(address, "second", "body"));
-    ctx = std::make_unique<TRecordingContext>(options);
-    TRecordingContext* watched = ctx.get();
-    ctx->OnEvent = [watched](const QString& event) {
-        if (event == QLatin1String("refresh"))
-            watched->Paused = true;
-    };
-    receiver.ReceiveMails(*ctx);
+    RunPassPausedAtTheFirstMessageStored();
     EXPECT_EQ(ctx->Succeeded, 1);
     EXPECT_EQ(ctx->Failed, 0);
     EXPECT_EQ(InboxFiles().size(), 1);
     EXPECT_EQ(OnServer(), 1) << "the message written was deleted and the deletion carried out";
+}
+
+// The messages fetched ahead of their turn have their files written already when Pause ends the
+// pass: their attachments, inbox files and copies go, and they stay on the server.
+TEST_F(ReceiverTest, PauseRemovesTheFilesOfTheMessagesFetchedAhead)
+{
+    for (int i = 1; i <= 4; ++i)
+        Deliver(MultipartMessage(address, "message " + QByteArray::number(i),
+                                 {{"Content-Type: text/plain", "body"},
+                                  {"Content-Type: application/octet-stream; name=file" + QByteArray::number(i) + ".bin", "data"}}));
+    RunPassPausedAtTheFirstMessageStored();
+    EXPECT_EQ(ctx->Succeeded, 1);
+    EXPECT_EQ(OnServer(), 3);
+    ASSERT_EQ(InboxFiles().size(), 1) << InboxFiles().join(", ").toStdString();
+    EXPECT_EQ(InboxBySubject().count("message 4"), 1u);
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden), QStringList{"file4.bin"});
+
+    // The next pass takes them, under their own names.
+    RunPass();
+    EXPECT_EQ(ctx->Succeeded, 3);
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"file1.bin", "file2.bin", "file3.bin", "file4.bin"}));
+    EXPECT_EQ(InboxFiles().size(), 4);
 }
 
 TEST_F(ReceiverTest, PausedBeforeConnectTakesNothing)

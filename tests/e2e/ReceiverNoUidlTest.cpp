@@ -21,7 +21,12 @@ public:
     }
 
     int Port() const { return FServer.Port(); }
-    QByteArray DropAfter;
+    // The command after which the session is dropped (the server's thread reads it).
+    void SetDropAfter(const QByteArray& command)
+    {
+        std::lock_guard lock(FMutex);
+        DropAfter = command;
+    }
     int MessageCount()
     {
         std::lock_guard lock(FMutex);
@@ -80,6 +85,7 @@ private:
     }
 
     std::mutex FMutex;
+    QByteArray DropAfter;
     QList<QByteArray> FMessages;
     // Last, so that it stops before the members its thread uses go.
     testsupport::TFakeLineServer FServer{[this](testsupport::TFakeLineServer& server, QTcpSocket& socket) { Serve(server, socket); }};
@@ -90,21 +96,28 @@ QByteArray Message(const QByteArray& subject)
     return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject + "\r\n\r\nbody of " + subject + "\r\n";
 }
 
-TEST(ReceiverNoUidlTest, DroppedSessionStoresNothingTwice)
+// Settings for a pass over the server's mailbox into the folders of PrepareReceiverFolders.
+TPelvorOpt OptionsFor(const TNoUidlServer& server, const QString& folder)
 {
-    TNoUidlServer server({Message("one"), Message("two"), Message("three")});
-    server.DropAfter = "DELE 2";
-    QTemporaryDir folder;
-    PrepareReceiverFolders(folder.path());
     TPelvorOpt options;
     options.SetPOP3Host(QStringLiteral("127.0.0.1"));
     options.SetPOP3Port(server.Port());
     options.SetAccountName(QStringLiteral("b@example.org"));
     options.SetPassword(QStringLiteral("secret"));
     options.SetPOP3SSL(false);
-    options.SetInboxDir(folder.path() + QStringLiteral("/Inbox/"));
-    options.SetAttFilesDir(folder.path() + QStringLiteral("/AttFiles/"));
+    options.SetInboxDir(folder + QStringLiteral("/Inbox/"));
+    options.SetAttFilesDir(folder + QStringLiteral("/AttFiles/"));
     options.SetIdleSecs(0);
+    return options;
+}
+
+TEST(ReceiverNoUidlTest, DroppedSessionStoresNothingTwice)
+{
+    TNoUidlServer server({Message("one"), Message("two"), Message("three")});
+    server.SetDropAfter("DELE 2");
+    QTemporaryDir folder;
+    PrepareReceiverFolders(folder.path());
+    TPelvorOpt options = OptionsFor(server, folder.path());
     TMailReceiver receiver;
 
     // Messages 3 and 2 are stored; the session drops before its QUIT, so both stay.
@@ -133,6 +146,24 @@ TEST(ReceiverNoUidlTest, DroppedSessionStoresNothingTwice)
     subjects.sort();
     EXPECT_EQ(subjects, (QStringList{"one", "three", "two"}));
     EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no journal left once QUIT was confirmed";
+}
+
+// Known by its digest, a message equal to one stored earlier in the same pass was stored before,
+// though its files were written ahead, before that one was recorded; as after a dropped session.
+TEST(ReceiverNoUidlTest, MessageEqualToOneStoredInThePassStoredBefore)
+{
+    TNoUidlServer server({Message("same"), Message("same"), Message("other")});
+    QTemporaryDir folder;
+    PrepareReceiverFolders(folder.path());
+    TPelvorOpt options = OptionsFor(server, folder.path());
+    TRecordingContext ctx(options);
+    TMailReceiver().ReceiveMails(ctx);
+    EXPECT_EQ(ctx.Logs.filter(QStringLiteral("Deleting mail stored before")), QStringList{"Deleting mail stored before, mail No.: 1"})
+        << ctx.Logs.join('\n').toStdString();
+    EXPECT_EQ(ctx.Succeeded, 2);
+    EXPECT_EQ(ctx.Failed, 0);
+    EXPECT_EQ(server.MessageCount(), 0);
+    EXPECT_EQ(QDir(options.InboxDir()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "nothing left but the two inbox files";
 }
 
 } // namespace

@@ -167,6 +167,47 @@ TEST(FreeNameTest, ManyAttachmentsOfOneNameCostOneProbeEach)
     EXPECT_EQ(names.Probes(), count + 2);
 }
 
+// Names are given before their files are written (several messages' at once): a name given out is
+// taken, its file there or not, until the names are forgotten.
+TEST(FreeNameTest, NameGivenOutTakenBeforeItsFileIsWritten)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    TAttachmentNames names;
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a.txt"));
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (1).txt"));
+    // A file whose own name is that of a numbered one given out.
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a (1).txt")), folder + QStringLiteral("a (1) (1).txt"));
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a (1).txt")), folder + QStringLiteral("a (1) (2).txt"));
+
+    // Forgotten once their files are written or removed: only the folder counts again.
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("d.txt")), folder + QStringLiteral("d.txt"));
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("d.txt")), folder + QStringLiteral("d (1).txt"));
+    testsupport::writeFile(folder + QStringLiteral("d.txt"), "written");  // "d (1).txt" was removed
+    names.ForgetGiven();
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("d (1).txt")), folder + QStringLiteral("d (1).txt"));
+}
+
+TEST(FreeNameTest, NameGivenBackGivenAgain)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    TAttachmentNames names;
+    const QString first = names.FreePath(folder, QStringLiteral("a.txt"));
+    const QString second = names.FreePath(folder, QStringLiteral("a.txt"));
+    const QString third = names.FreePath(folder, QStringLiteral("a.txt"));
+    EXPECT_EQ(third, folder + QStringLiteral("a (2).txt"));
+    // The second's file was removed again: its name comes next, then the ones after the third.
+    names.GiveBack(second);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), second);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), folder + QStringLiteral("a (3).txt"));
+    // All of them: the name itself first.
+    for (const QString& path : {first, second, third, folder + QStringLiteral("a (3).txt")})
+        names.GiveBack(path);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), first);
+    EXPECT_EQ(names.FreePath(folder, QStringLiteral("a.txt")), second);
+}
+
 TEST(FreeNameTest, RememberedNumberStillChecked)
 {
     QTemporaryDir dir;
