@@ -25,9 +25,7 @@ public:
     explicit TProgramFolder(const QString& programName = QStringLiteral("quendal"))
         : FProgram(Path(programName))
     {
-        const QString built = testsupport::buildDir() + QStringLiteral("/client/quendal");
-        QFile::copy(built, FProgram);
-        QFile::setPermissions(FProgram, QFile::permissions(built));
+        EXPECT_TRUE(testsupport::copyBuiltProgram(QStringLiteral("client/quendal"), FProgram));
         writeFile(Path(QStringLiteral("Quendal.ini")), "[DATA]\r\npath=data\r\n[PostOffice]\r\nPostOfficeDataDirectory=po/\r\n");
         writeFile(Path(QStringLiteral("data/QuenSys.ini")), "[System]\r\n");
         writeFile(Path(QStringLiteral("Version.ini")), "[VERSION]\r\nVersionNo=1\r\nUpdateNo=0\r\n");

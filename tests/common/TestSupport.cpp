@@ -114,6 +114,12 @@ QString MailServers::dropAfterSender(int n)
     return QStringLiteral("drop-after-%1@tarnwick.test").arg(n);
 }
 
+bool copyBuiltProgram(const QString& built, const QString& target)
+{
+    const QString from = buildDir() + QLatin1Char('/') + built;
+    return QFile::copy(from, target) && QFile::setPermissions(target, QFile::permissions(from));
+}
+
 UnwritableFile::UnwritableFile(const QString& file)
     : FPaths { QFileInfo(file).absolutePath(), file }
 {

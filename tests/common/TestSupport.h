@@ -15,6 +15,9 @@ void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray allByteValues(qsizetype size);
 // Runs the Qt event loop until cond() is true or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Copies a built program (a path below buildDir(), such as "processor/pelvor") to target with its
+// permissions; false when the copy failed.
+bool copyBuiltProgram(const QString& built, const QString& target);
 // Folder of the built programs (Pelvor, Quendal, PelvorSetup) and of the source tree.
 QString buildDir();
 QString sourceDir();

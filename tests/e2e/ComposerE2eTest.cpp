@@ -33,9 +33,7 @@ protected:
         if (!Servers.available)
             GTEST_SKIP() << "the local test mail servers are not running (scripts/test starts them)";
         ASSERT_TRUE(Dir.isValid());
-        const QString built = testsupport::buildDir() + QStringLiteral("/processor/pelvor");
-        ASSERT_TRUE(QFile::copy(built, Path("pelvor")));
-        QFile::setPermissions(Path("pelvor"), QFile::permissions(built));
+        ASSERT_TRUE(testsupport::copyBuiltProgram(QStringLiteral("processor/pelvor"), Path("pelvor")));
         Address = Servers.uniqueAddress(QStringLiteral("composer"));
         writeFile(Path("Pelvor.ini"),
                   QStringLiteral("[DispatchMode]\r\nDispatchMode=2\r\n[Connection]\r\nIdleSecs=1\r\nSMTPHost=%1\r\nSMTPPort=%2\r\n"

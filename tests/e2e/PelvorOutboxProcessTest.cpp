@@ -53,9 +53,7 @@ protected:
         if (!Servers.available)
             GTEST_SKIP() << "the local test mail servers are not running (scripts/test starts them)";
         ASSERT_TRUE(Dir.isValid());
-        const QString built = testsupport::buildDir() + QStringLiteral("/processor/pelvor");
-        ASSERT_TRUE(QFile::copy(built, Program()));
-        QFile::setPermissions(Program(), QFile::permissions(built));
+        ASSERT_TRUE(testsupport::copyBuiltProgram(QStringLiteral("processor/pelvor"), Program()));
         for (const QString& folder : { Outbox, SentFiles, InboxError, Work })
             ASSERT_TRUE(QDir().mkpath(folder));
         Recipient = Servers.uniqueAddress(QStringLiteral("rcpt"));

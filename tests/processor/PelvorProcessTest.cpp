@@ -26,9 +26,7 @@ class ProgramFolder {
 public:
     explicit ProgramFolder(bool withSettings)
     {
-        const QString built = testsupport::buildDir() + QStringLiteral("/processor/pelvor");
-        QFile::copy(built, Program());
-        QFile::setPermissions(Program(), QFile::permissions(built));
+        EXPECT_TRUE(testsupport::copyBuiltProgram(QStringLiteral("processor/pelvor"), Program()));
         if (withSettings)
             WriteSettings();
     }
