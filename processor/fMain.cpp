@@ -686,7 +686,7 @@ void TfrmMain::ShowLogFileName()
 {
     // The logger's name of the day's file, worked out here: asking the logger could create the
     // file, and the logger belongs to the engine's thread.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = FParts.LocalNow ? FParts.LocalNow() : QDateTime::currentDateTime();
     lblLogFileName->SetText(FBrowseOptions.LogFilePath() + QStringLiteral("Pelvor_") +
                             now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".Log"));
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
