@@ -218,6 +218,7 @@ int main(int argc, char** argv)
     auto* count = form.findChild<QLabel*>(QStringLiteral("lblCount"));
     auto* list = form.findChild<QTreeView*>(QStringLiteral("lvDwlFiles"));
     pages->setCurrentIndex(1);
+    combo->setCurrentIndex(2);
     combo->setCurrentIndex(1);  // warm-up listing
     combo->setCurrentIndex(0);
     QApplication::processEvents();
