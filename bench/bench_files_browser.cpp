@@ -69,27 +69,66 @@ void WriteBig(const QString& path, const QByteArray& head, const QByteArray& uni
     f.write(tail);
 }
 
-// Watches the event loop: the longest time between two ticks of a 10 ms timer.
+// Watches the event loop two ways. A precise 10 ms timer takes a high-resolution time stamp at
+// every tick: a tick that comes late by more than the interval shows how long the loop could not
+// run it (the gap minus the interval). And the application times every event it delivers from the
+// loop (TTimedApplication below): the longest one names the handler that held the loop.
 struct TStallWatch {
+    static constexpr qint64 kIntervalNs = 10 * 1000 * 1000;
     QElapsedTimer Clock;
-    qint64 Last = 0;
-    qint64 Longest = 0;
+    qint64 LastNs = 0;
+    qint64 LongestNs = 0;
     QTimer Tick;
     TStallWatch()
     {
+        Tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&Tick, &QTimer::timeout, [this] {
-            const qint64 now = Clock.elapsed();
-            Longest = std::max(Longest, now - Last);
-            Last = now;
+            const qint64 now = Clock.nsecsElapsed();
+            LongestNs = std::max(LongestNs, now - LastNs - kIntervalNs);
+            LastNs = now;
         });
     }
     void Start()
     {
         Clock.start();
-        Last = 0;
-        Longest = 0;
-        Tick.start(10);
+        LastNs = 0;
+        LongestNs = 0;
+        Tick.start(int(kIntervalNs / 1000000));
     }
+    double LongestMs() const { return std::max<qint64>(0, LongestNs) / 1e6; }
+};
+
+// Times each event that the loop delivers (not the ones sent from inside another handler).
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        if (FDepth > 0)
+            return QApplication::notify(receiver, e);
+        ++FDepth;
+        QElapsedTimer t;
+        t.start();
+        const bool result = QApplication::notify(receiver, e);
+        const qint64 ns = t.nsecsElapsed();
+        --FDepth;
+        if (ns > LongestNs) {
+            LongestNs = ns;
+            Longest = QStringLiteral("%1 ms, event %2 to %3").arg(QString::number(ns / 1e6, 'f', 1)).arg(int(e->type()))
+                          .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        }
+        return result;
+    }
+    void ResetLongest()
+    {
+        LongestNs = 0;
+        Longest = QStringLiteral("none");
+    }
+    qint64 LongestNs = 0;
+    QString Longest = QStringLiteral("none");
+
+private:
+    int FDepth = 0;
 };
 
 void BenchViewer(const QString& name, const QString& file)
@@ -115,8 +154,10 @@ void BenchViewer(const QString& name, const QString& file)
     view.viewport()->repaint();
     const double firstPageMs = t.nsecsElapsed() / 1e6;
 
+    auto* app = static_cast<TTimedApplication*>(QCoreApplication::instance());
     TStallWatch stalls;
     stalls.Start();
+    app->ResetLongest();
     t.restart();
     view.setFocus();
     QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -133,9 +174,9 @@ void BenchViewer(const QString& name, const QString& file)
     const long peak = StatusKb("VmHWM");
     const double fileMb = QFileInfo(file).size() / 1048576.0;
     std::printf("%s (%.1f MB, %lld lines): cat %.1f ms; first page %.1f ms (%.2fx cat); last line %.1f ms (%.2fx cat); "
-                "peak RSS growth %.1f MB (%.3fx the file); longest stall %lld ms; (indexing alone %.1f ms)\n",
+                "peak RSS growth %.1f MB (%.3fx the file); longest stall %.1f ms (longest event: %s); (indexing alone %.1f ms)\n",
                 qPrintable(name), fileMb, view.LineCount(), catMs, firstPageMs, firstPageMs / catMs, lastLineMs,
-                lastLineMs / catMs, (peak - before) / 1024.0, (peak - before) / 1024.0 / fileMb, stalls.Longest, indexAllMs);
+                lastLineMs / catMs, (peak - before) / 1024.0, (peak - before) / 1024.0 / fileMb, stalls.LongestMs(), qPrintable(app->Longest), indexAllMs);
     view.Close();
 }
 
@@ -145,7 +186,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir session;
     PrepareWindowBench(session);
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
     QTemporaryDir own;
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : own.path();
     const QString outbox = base + QStringLiteral("/outbox/");
@@ -177,6 +218,7 @@ int main(int argc, char** argv)
     auto* count = form.findChild<QLabel*>(QStringLiteral("lblCount"));
     auto* list = form.findChild<QTreeView*>(QStringLiteral("lvDwlFiles"));
     pages->setCurrentIndex(1);
+    combo->setCurrentIndex(2);
     combo->setCurrentIndex(1);  // warm-up listing
     combo->setCurrentIndex(0);
     QApplication::processEvents();

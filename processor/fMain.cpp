@@ -637,18 +637,9 @@ void TfrmMain::RefreshFileListNow()
     QString folder;
     if (!SelectedFolder(folder))
         return;
-    // The files of one quarter of an hour share their date text (every time zone's offset is a
-    // whole number of quarters): the zone and the locale are asked once a quarter, not once a file.
-    QHash<qint64, QString> dates;
     std::vector<TFileRow> rows;
-    for (TFolderEntry& entry : ListFolderEntries(folder, QStringLiteral("*.Xml"))) {
-        constexpr qint64 kQuarterMs = 15 * 60 * 1000;
-        const qint64 quarter = entry.Modified / kQuarterMs - (entry.Modified < 0 && entry.Modified % kQuarterMs ? 1 : 0);
-        auto date = dates.find(quarter);
-        if (date == dates.end())
-            date = dates.insert(quarter, ShortDateText(QDateTime::fromMSecsSinceEpoch(entry.Modified).date()));
-        rows.push_back({std::move(entry.Name), *date, QString::number(entry.Size), entry.Modified, entry.Size});
-    }
+    for (TFolderEntry& entry : ListFolderEntries(folder, QStringLiteral("*.Xml")))
+        rows.push_back({std::move(entry.Name), entry.Modified, entry.Size});
     FFileList->SetRows(std::move(rows));
     lblCount->setText(QString::number(FFileList->rowCount()));
     pnlDwlPath->SetText(QStringLiteral(" File Path: %1").arg(folder));
@@ -695,7 +686,7 @@ void TfrmMain::ShowLogFileName()
 {
     // The logger's name of the day's file, worked out here: asking the logger could create the
     // file, and the logger belongs to the engine's thread.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = FParts.LocalNow ? FParts.LocalNow() : QDateTime::currentDateTime();
     lblLogFileName->SetText(FBrowseOptions.LogFilePath() + QStringLiteral("Pelvor_") +
                             now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".Log"));
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));

@@ -6,6 +6,7 @@
 #pragma once
 #include "uDispatcher.h"
 #include "core/uPelvorRtns.h"
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -46,6 +47,8 @@ struct TMainWindowParts {
     std::function<void(QWidget* owner)> ShowSettingsForm;  // the settings form, modal; none: not available
     // The writer of the day's log file, made from the settings read at construction.
     std::function<TDispatcher::TLogWriter(const TPelvorOpt&)> MakeLogWriter;
+    // The local date and time that name the day's log file; none: the system's.
+    std::function<QDateTime()> LocalNow;
 };
 
 class TfrmMain : public QMainWindow, public IDispatchReport {

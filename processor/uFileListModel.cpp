@@ -1,4 +1,6 @@
 #include "uFileListModel.h"
+#include "uDispatcher.h"
+#include <QDateTime>
 #include <algorithm>
 
 namespace {
@@ -44,6 +46,8 @@ void TFileListModel::SetRows(std::vector<TFileRow> rows)
 {
     beginResetModel();
     FRows = std::move(rows);
+    // A day's text can change with the locale or the zone between listings.
+    FDates.clear();
     endResetModel();
 }
 
@@ -90,9 +94,19 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
     const TFileRow& row = FRows[size_t(index.row())];
     switch (index.column()) {
     case 0: return row.Name;
-    case 1: return row.DateText;
-    default: return row.SizeText;
+    case 1: return DateText(row.Modified);
+    default: return QString::number(row.Size);
     }
+}
+
+QString TFileListModel::DateText(qint64 modified) const
+{
+    constexpr qint64 kQuarterMs = 15 * 60 * 1000;
+    const qint64 quarter = modified / kQuarterMs - (modified < 0 && modified % kQuarterMs ? 1 : 0);
+    auto date = FDates.constFind(quarter);
+    if (date == FDates.constEnd())
+        date = FDates.insert(quarter, ShortDateText(QDateTime::fromMSecsSinceEpoch(modified).date()));
+    return *date;
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const

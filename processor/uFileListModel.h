@@ -2,14 +2,15 @@
 // column sort of the list (the clicked column's index and the direction flag of the window).
 #pragma once
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <vector>
 
+// The texts of the date (the locale's short date of the last write) and of the size (in bytes) are
+// made when a row is shown, so that a listing costs nothing per row beyond its name.
 struct TFileRow {
     QString Name;
-    QString DateText;  // the locale's short date of the last write
-    QString SizeText;  // the size in bytes
-    qint64 Modified = 0;
+    qint64 Modified = 0;  // milliseconds since the epoch (UTC)
     qint64 Size = 0;
 };
 
@@ -34,5 +35,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    QString DateText(qint64 modified) const;
+
     std::vector<TFileRow> FRows;
+    // The date texts of the quarters of an hour shown so far: the files of one quarter share their
+    // date (every time zone's offset is a whole number of quarters), so the zone and the locale
+    // are asked once a quarter, not once a row.
+    mutable QHash<qint64, QString> FDates;
 };

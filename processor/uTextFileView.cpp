@@ -8,41 +8,19 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-// Bytes read per index step, and how long one slice of indexing may hold the event loop.
-constexpr qint64 kIndexBlock = 1024 * 1024;
+// Bytes read per index step (small enough to stay in the processor's cache between the read and
+// the scan), how long one slice of indexing may hold the event loop, and how long when a jump to
+// the last line waits for the index (fewer returns to the loop, still no visible stall).
+constexpr qint64 kIndexBlock = 256 * 1024;
 constexpr qint64 kSliceMs = 8;
+constexpr qint64 kPendingEndSliceMs = 30;
 // Decoded lines kept for painting, in characters.
 constexpr int kLineCacheChars = 4 * 1024 * 1024;
 // The gap left of the text, in pixels.
 constexpr int kMargin = 4;
-
-// Calls found(offset) for each line feed of the n bytes, in order. Sixteen bytes are compared at
-// a time, so short lines cost no call each.
-template <class Found>
-void ForEachLineFeed(const char* data, qint64 n, Found&& found)
-{
-    qint64 i = 0;
-#ifdef __SSE2__
-    const __m128i feed = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-        while (mask) {
-            found(i + __builtin_ctz(mask));
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; i < n; ++i)
-        if (data[i] == '\n')
-            found(i);
-}
 
 } // namespace
 
@@ -58,6 +36,9 @@ TTextFileView::TTextFileView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Single-shot, started again after each slice: a timer restarted at the end of a slice is due
+    // after every timer that fell due during it, so the index never holds other timers back.
+    FIndexTimer.setSingleShot(true);
     FIndexTimer.setInterval(0);
     connect(&FIndexTimer, &QTimer::timeout, this, [this] { IndexSlice(false); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
@@ -71,7 +52,9 @@ bool TTextFileView::Open(const QString& fileName)
     Close();
     FFileName = fileName;
     FFile.setFileName(fileName);
-    if (!FFile.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the index reads whole blocks and painting reads a few lines, each straight
+    // from the file into the caller's buffer.
+    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         viewport()->update();
         return false;
     }
@@ -82,8 +65,6 @@ bool TTextFileView::Open(const QString& fileName)
         FLineStarts.Add(0);
     // The first block now, so that the first page can be painted at once; the rest from the loop.
     IndexSlice(true);
-    if (!FIndexed)
-        FIndexTimer.start();
     return true;
 }
 
@@ -135,9 +116,11 @@ void TTextFileView::IndexSlice(bool oneBlock)
             FinishIndex();
             break;
         }
-        if (oneBlock || slice.elapsed() >= kSliceMs)
+        if (oneBlock || slice.elapsed() >= (FPendingEnd ? kPendingEndSliceMs : kSliceMs))
             break;
     }
+    if (!FIndexed)
+        FIndexTimer.start();
     UpdateScrollBars();
     if (LineCount() != linesBefore) {
         viewport()->update();
@@ -147,29 +130,16 @@ void TTextFileView::IndexSlice(bool oneBlock)
 
 void TTextFileView::ScanBlock(const char* data, qint64 n)
 {
-    // Tabs widen a line; most blocks have none, and then only the line feeds are looked for.
-    if (std::memchr(data, '\t', size_t(n)) == nullptr) {
-        qint64 lineStart = 0;  // in the block
-        ForEachLineFeed(data, n, [&](qint64 at) {
-            FLineWidth += at - lineStart;
-            FMaxWidth = std::max(FMaxWidth, FLineWidth);
-            const qint64 next = FIndexPos + at + 1;
-            if (next < FSize)
-                FLineStarts.Add(next);
-            FLineWidth = 0;
-            lineStart = at + 1;
-        });
-        FLineWidth += n - lineStart;
-        FMaxWidth = std::max(FMaxWidth, FLineWidth);
-        return;
-    }
+    // Tabs widen a line; most blocks have none, and then no line needs its tabs counted.
+    const bool tabs = std::memchr(data, '\t', size_t(n)) != nullptr;
     const char* p = data;
     const char* end = data + n;
     while (p < end) {
+        // The C library's memchr compares many bytes at a time.
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = nl ? nl : end;
         // A tab takes up to TabSize columns: the width is an upper bound, enough for scrolling.
-        FLineWidth += (stop - p) + std::count(p, stop, '\t') * (TabSize - 1);
+        FLineWidth += (stop - p) + (tabs ? std::count(p, stop, '\t') * (TabSize - 1) : 0);
         FMaxWidth = std::max(FMaxWidth, FLineWidth);
         if (!nl)
             break;
@@ -510,8 +480,10 @@ void TTextFileView::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Home: pos = ctrl ? TTextPos{} : TTextPos{pos.Line, 0}; break;
     case Qt::Key_End:
         if (ctrl && !FIndexed) {
-            // The last line is not known yet: go there as soon as the index is complete.
+            // The last line is not known yet: index on at once, in longer slices, and go there as
+            // soon as the index is complete.
             FPendingEnd = true;
+            IndexSlice(false);
             return;
         }
         if (ctrl)

@@ -109,6 +109,34 @@ TEST(FolderEntries, TheMaskMatchesWithoutRegardToCaseAndTakesHiddenEntriesAndFol
     EXPECT_TRUE(ListFolderEntries(dir + QStringLiteral("missing/"), QStringLiteral("*.Xml")).empty());
 }
 
+// A folder large enough that its entries are looked at by several threads: every entry once, in the
+// file system's order, each with its own size and time.
+TEST(FolderEntries, ALargeFolderGivesEachEntryItsOwnSizeAndTimeInTheFileSystemsOrder)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + QLatin1Char('/');
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString file = dir + QStringLiteral("%1.xml").arg(i);
+        writeFile(file, QByteArray(i % 97, 'x'));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000000 + qint64(i) * 1000), QFileDevice::FileModificationTime));
+    }
+    const QStringList order = QDir(dir).entryList(QStringList{QStringLiteral("*.xml")}, QDir::Files, QDir::Unsorted);
+    const auto entries = ListFolderEntries(dir, QStringLiteral("*.Xml"));
+    QStringList listed;
+    for (const TFolderEntry& e : entries) {
+        listed << e.Name;
+        const int i = e.Name.chopped(4).toInt();
+        EXPECT_EQ(e.Size, i % 97) << e.Name.toStdString();
+        EXPECT_EQ(e.Modified, 1700000000000 + qint64(i) * 1000) << e.Name.toStdString();
+        EXPECT_FALSE(e.IsFolder);
+    }
+    EXPECT_EQ(listed.size(), kFiles);
+    EXPECT_TRUE(listed == order) << "in the order the file system returns them";
+}
+
 TEST_F(FileBrowserTest, ListsLogFilesWithTheirDateAndSizeAndMakesTheLastOneCurrent)
 {
     writeFile(folder + QStringLiteral("Pelvor_20240305.Log"), QByteArray(1234, 'x'));

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testsupport::TModalDriver;
 using testsupport::writeFile;
@@ -96,6 +97,64 @@ TEST_F(FileViewerTest, AMissingFileOrAFolderGivesOneMessageAndNoWindow)
         EXPECT_EQ(texts, QStringList{QStringLiteral("file to view: ") + path + QStringLiteral(" does not exist")});
         EXPECT_EQ(driver.Seen(), QStringList{QStringLiteral("QMessageBox")});
     }
+}
+
+// A file that is there but cannot be opened: one error box, then the window with an empty view and
+// Print off. Its permissions refuse reading; root is not bound by them, so as root the case runs
+// again in a child of this test program as the user nobody (setpriv), on a file made here.
+TEST_F(FileViewerTest, AFileItCannotReadGivesAnErrorBoxAndAnEmptyWindow)
+{
+    const QString unreadableVar = QStringLiteral("TARNWICK_TEST_UNREADABLE_FILE");
+    QString file = qEnvironmentVariable("TARNWICK_TEST_UNREADABLE_FILE");
+    if (file.isEmpty()) {
+        file = Path(QStringLiteral("secret.log"));
+        writeFile(file, "12:00:00, Start\r\n");
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        if (::geteuid() == 0) {
+            // The folder lets others through to the file, which stays unreadable to them.
+            ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner | QFileDevice::ExeOther));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(unreadableVar, file);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                         QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("--gtest_filter=FileViewerTest.AFileItCannotReadGivesAnErrorBoxAndAnEmptyWindow")});
+            const bool finished = child.waitForFinished(60000);
+            if (!finished) {
+                child.kill();
+                child.waitForFinished();
+            }
+            const QString output = QString::fromLocal8Bit(child.readAll());
+            EXPECT_TRUE(finished) << output.toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+            return;
+        }
+    }
+    QStringList seen;
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        seen << (box ? box->text() : QLatin1String(modal->metaObject()->className()));
+        modal->close();
+    });
+    driver.Then([&](QWidget* modal) {
+        auto* form = qobject_cast<TZViewLogForm*>(modal);
+        seen << QLatin1String(modal->metaObject()->className());
+        if (form) {
+            EXPECT_EQ(form->Hdg2->text(), QStringLiteral("File : ") + file);
+            EXPECT_EQ(form->Viewer1->LineCount(), 0);
+            EXPECT_FALSE(form->PrintBtn->isEnabled());
+        }
+        modal->close();
+    });
+    EXPECT_FALSE(ViewTextFile(file, QStringLiteral("View File")));
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("The file %1 cannot be read.").arg(file), QStringLiteral("TZViewLogForm")}));
 }
 
 TEST_F(FileViewerTest, AnEmptyFileOpensWithPrintOffAndTheHeadings)

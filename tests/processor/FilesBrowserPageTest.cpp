@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -194,6 +195,23 @@ TEST_F(FilesBrowserPageTest, ASenderOnTheEnginesThreadEmptiesTheOutboxListWithou
     EXPECT_GE(listings, 1);
     EXPECT_LT(listings, 1000) << "reports that came while one was pending were one listing";
     Find<QAction>("actPause")->trigger();
+}
+
+TEST_F(FilesBrowserPageTest, TheLogLabelTakesTheNewDaysNameAfterMidnight)
+{
+    // A local clock that runs from a little before the new year's midnight.
+    const QDateTime base(QDate(2024, 12, 31), QTime(23, 59, 59, 600));
+    QElapsedTimer running;
+    running.start();
+    TMainWindowParts parts;
+    parts.LocalNow = [&] { return base.addMSecs(running.elapsed()); };
+    Make(std::move(parts));
+    auto* label = Find<QLabel>("lblLogFileName");
+    EXPECT_EQ(label->text(), Folder("log") + QStringLiteral("Pelvor_20241231.Log"));
+    const QString newDay = Folder("log") + QStringLiteral("Pelvor_20250101.Log");
+    ASSERT_TRUE(waitUntil([&] { return label->text() == newDay; }, 10000)) << label->text().toStdString();
+    EXPECT_GE(base.addMSecs(running.elapsed()).date(), QDate(2025, 1, 1)) << "not renewed before midnight";
+    EXPECT_FALSE(QFile::exists(newDay)) << "working out the name creates nothing";
 }
 
 TEST_F(FilesBrowserPageTest, TheLogLabelNamesTodaysFileAndOpensItAndHistoryOpensTheBrowser)
