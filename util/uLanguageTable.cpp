@@ -106,20 +106,37 @@ void TzLanguageTable::Load(const QString& text)
     FEntries.reserve(size_t(expected));
     FKeys.reserve(n);
 
-    // One pass: each line's end and its first two separators.
+    // Each line's hash is taken while its folded key is fresh in the cache.
+    std::vector<quint64> hashes;
+    hashes.reserve(size_t(expected));
+    // One pass over the lines. The line breaks and the separators' first characters are found by
+    // Qt's vectorised search; a LF found beyond a line that ends at a CR is kept for later lines.
+    const QStringView all(FText);
     qsizetype start = 0;
+    qsizetype lf = -1;
     while (start < n) {
-        qsizetype first = -1, second = -1, end = start;
-        for (; end < n; ++end) {
-            const QChar c = chars[end];
-            if (c == u'\r' || c == u'\n')
-                break;
-            if (second < 0 && IsSeparatorAt(chars, end, n)) {
-                (first < 0 ? first : second) = end;
-                end += 2; // separators do not overlap
-            }
+        if (lf < start) {
+            lf = all.indexOf(u'\n', start);
+            if (lf < 0)
+                lf = n;
         }
-        AddLine(start, end, first, second);
+        qsizetype end = all.first(lf).indexOf(u'\r', start);
+        if (end < 0)
+            end = lf;
+        qsizetype first = -1, second = -1;
+        for (qsizetype at = start; (at = all.first(end).indexOf(u'~', at)) >= 0;) {
+            if (!IsSeparatorAt(chars, at, end)) {
+                ++at;
+                continue;
+            }
+            if (first >= 0) {
+                second = at;
+                break;
+            }
+            first = at;
+            at += 3; // separators do not overlap
+        }
+        hashes.push_back(AddLine(start, end, first, second));
         start = end;
         if (start < n) // past the line break: CR LF, or one CR or LF
             start += chars[start] == u'\r' && start + 1 < n && chars[start + 1] == u'\n' ? 2 : 1;
@@ -132,12 +149,8 @@ void TzLanguageTable::Load(const QString& text)
     while (size < FEntries.size() * 2)
         size *= 2;
     FSlots.assign(size, TSlot { 0, 0, 0 });
-    // The hashes first, in one sequential pass; then each entry goes to its slot while the slot
-    // of an entry a few places on is already being fetched from memory.
-    std::vector<quint64> hashes(FEntries.size());
-    for (size_t e = 0; e < FEntries.size(); ++e)
-        if (FEntries[e].keyPos >= 0)
-            hashes[e] = HashOf(KeyAt(FEntries[e].keyPos), FSeed);
+    // Each entry goes to its slot while the slot of an entry a few places on is already being
+    // fetched from memory.
     constexpr size_t Ahead = 8;
     for (size_t e = 0; e < FEntries.size(); ++e) {
         if (e + Ahead < FEntries.size())
@@ -146,7 +159,7 @@ void TzLanguageTable::Load(const QString& text)
     }
 }
 
-void TzLanguageTable::AddLine(qsizetype start, qsizetype end, qsizetype first, qsizetype second)
+quint64 TzLanguageTable::AddLine(qsizetype start, qsizetype end, qsizetype first, qsizetype second)
 {
     // The source text: up to the first separator, spaces trimmed.
     qsizetype from = start;
@@ -170,6 +183,7 @@ void TzLanguageTable::AddLine(qsizetype start, qsizetype end, qsizetype first, q
         FKeys[entry.keyPos + 1] = QChar(char16_t(size >> 16));
     }
     FEntries.push_back(entry);
+    return entry.keyPos < 0 ? 0 : HashOf(KeyAt(entry.keyPos), FSeed);
 }
 
 QStringView TzLanguageTable::KeyAt(qsizetype pos) const

@@ -49,7 +49,8 @@ private:
         quint32 entry;    // entry + 1; 0 = free
     };
 
-    void AddLine(qsizetype start, qsizetype end, qsizetype first, qsizetype second);
+    // Adds the entry of one line; gives its key's hash (0 without a key).
+    quint64 AddLine(qsizetype start, qsizetype end, qsizetype first, qsizetype second);
     void Index(quint32 entry, quint64 hash);
     // The slot of the key, or the free slot where it would go.
     size_t Probe(QStringView folded, quint64 hash) const;

@@ -110,8 +110,15 @@ QString TranslateText(const QString& text)
     const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
     if (blank)
         return QString();
+    // The text without its leading and trailing spaces, looked at in place: most texts are
+    // looked up once and dropped.
+    QStringView key(text);
+    while (key.front() == u' ')
+        key = key.sliced(1);
+    while (key.back() == u' ')
+        key.chop(1);
     const TLanguageState& s = State();
-    const QString* translation = s.Table.Find(TrimBlanks(text));
+    const QString* translation = s.Table.Find(key);
     if (!translation || translation->isEmpty())
         return text;
     if (!s.Partner)
