@@ -4,6 +4,7 @@
 //
 //   bench_mailfile            runs every case and prints a table
 //   bench_mailfile <case> <file>   one case (used by the table run)
+// "read, data left in the file" reads as the sender does: the attachment's Base64 stays in the file.
 #include "BenchSupport.h"
 #include "core/uEMXmlParser.h"
 #include "util/Base64.h"
@@ -90,6 +91,19 @@ int Read(const QString& file, bool decode)
     return 0;
 }
 
+// Reading as the sender reads: the attachment's data is left in the file.
+int ReadLeavingData(const QString& file)
+{
+    TEMXmlParser doc;
+    const long baseline = StatusKb("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    if (!doc.LoadFromFileLeavingData(file) || doc.AttachmentCount() != 1 || !doc.GetAttachment(0)->FiledataInFile().IsSet())
+        return 2;
+    Report(ElapsedMs(t), baseline);
+    return 0;
+}
+
 // xmllint in a child of this child, so that the children's peak is xmllint's alone. --huge
 // lifts libxml2's 10 MB limit on one text node, which the attachment's filedata exceeds.
 int Xmllint(const QString& file)
@@ -132,6 +146,7 @@ int RunAll()
     const Result readBig = RunCase("read", big);
     PrintRow("read 20 MB attachment", readBig, bigBytes);
     PrintRow("read + decode 20 MB attachment", RunCase("read-decode", big), bigBytes);
+    PrintRow("read, data left in the file", RunCase("read-leaving-data", big), bigBytes);
     const Result lintBig = RunCase("xmllint", big);
     PrintRow("xmllint --noout --huge, 20 MB att.", lintBig, bigBytes);
     std::printf("\n");
@@ -163,6 +178,8 @@ int main(int argc, char** argv)
             return Read(file, false);
         if (name == "read-decode")
             return Read(file, true);
+        if (name == "read-leaving-data")
+            return ReadLeavingData(file);
         if (name == "xmllint")
             return Xmllint(file);
         std::fprintf(stderr, "unknown case %s\n", qPrintable(name));

@@ -2,6 +2,7 @@
 #include "uSysUtils.h"
 #include "uXmlFile.h"
 #include "util/Base64.h"
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 
@@ -88,6 +89,18 @@ QStringList SplitLines(const QString& text)
 TAttachment::TAttachment(pugi::xml_document* OM)
     : XpOM(OM)
 {
+}
+
+bool TAttachment::TakeFiledataFromFile()
+{
+    if (!FFiledataInFile.IsSet())
+        return true;
+    QByteArray text(FFiledataInFile.Length, Qt::Uninitialized);
+    QFile& file = *FFiledataInFile.File;
+    if (!file.seek(FFiledataInFile.Offset) || file.read(text.data(), text.size()) != text.size())
+        return false;
+    SetFiledata(Base64Text(std::move(text)));
+    return true;
 }
 
 void TAttachment::CreateAttachmentXml()
@@ -187,6 +200,10 @@ void TEMXmlParser::BuildDocument()
 
 void TEMXmlParser::SaveToFile(const QString& FullFileName)
 {
+    // Data left in the file it was read from is written as the text it is.
+    for (const auto& item : FElmAttachments)
+        if (!item->TakeFiledataFromFile())
+            throw EInOutError(QStringLiteral("Cannot read the attachment data of \"%1\" from its mail file").arg(item->Filename()), 0);
     BuildDocument();
     // Attachment data goes from the items straight into the file: a large attachment is not
     // copied into the tree and through the writer's escaping.
@@ -200,19 +217,33 @@ void TEMXmlParser::SaveToFile(const QString& FullFileName)
 
 void TEMXmlParser::LoadFromFile(const QString& FullFileName) noexcept
 {
+    Load(FullFileName, false, nullptr);
+}
+
+bool TEMXmlParser::LoadFromFileLeavingData(const QString& FullFileName, QString* error) noexcept
+{
+    return Load(FullFileName, true, error);
+}
+
+bool TEMXmlParser::Load(const QString& FullFileName, bool leaveData, QString* error) noexcept
+{
+    bool readable = false;
     try {
         Reset();
         // The tree is parsed in place over the file's bytes, an attachment's Base64 left aside
         // where it lies. Once every value is in the fields both go (a save builds a new tree), so
         // a large attachment is not held twice.
         TXmlSource source;
-        if (LoadXmlFile(FullFileName, XpObjModel, source))
+        readable = leaveData ? LoadXmlFileLeavingLongTexts(FullFileName, XpObjModel, source, error)
+                             : LoadXmlFile(FullFileName, XpObjModel, source, error);
+        if (readable)
             ParseDocument(source);
         XpObjModel.reset();
     } catch (...) {
         XpObjModel.reset();
         // A mail file that cannot be read keeps what was read before the failure.
     }
+    return readable;
 }
 
 void TEMXmlParser::ParseDocument(TXmlSource& source)
@@ -271,7 +302,9 @@ void TEMXmlParser::ParseDocument(TXmlSource& source)
                     const pugi::xml_node text = SoleTextChild(part);
                     const TXmlSource::TLongText* longText = text && text.type() == pugi::node_pcdata ? source.LongText(text) : nullptr;
                     const size_t length = text && !longText ? std::strlen(text.value()) : 0;
-                    if (longText) {
+                    if (longText && source.File) {
+                        attachment->SetFiledataInFile({ source.File, longText->Offset, longText->Length });
+                    } else if (longText) {
                         attachment->SetFiledata(QByteArray());
                         pending.push_back({ k, longText->Offset, longText->Length, longText->MayHoldWhiteSpace });
                     } else if (text && source.Markup.isEmpty() && WithinBuffer(text.value(), length, source.Bytes)) {

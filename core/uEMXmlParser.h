@@ -27,6 +27,8 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+
+class QFile;
 #include <vector>
 #include <pugixml.hpp>
 
@@ -40,6 +42,17 @@ QStringList SplitLines(const QString& text);
 enum class TStatus : quint8 { Error = 0, Sent = 1, Received = 2 };
 enum class TDeliveryKind : quint8 { Inbound = 0, Outbound = 1 };
 
+// Where an attachment's Base64 text lies in its mail file, when the document was read with the
+// data left there (LoadFromFileLeavingData): the file, kept open while an item refers to it, and
+// the place of the text in it. The text may hold white space (space, tab, line feed), which Base64
+// gives no meaning.
+struct TFiledataInFile {
+    std::shared_ptr<QFile> File;
+    qint64 Offset = 0;
+    qint64 Length = 0;
+    bool IsSet() const { return File != nullptr; }
+};
+
 // One attachment of a mail: its file name (as the filling program chose it: a bare name or a
 // path) and the file's bytes as Base64 text. Both are stored unchanged.
 class TAttachment {
@@ -51,9 +64,15 @@ public:
     const QString& Filename() const { return FFilename; }
     void SetFilename(const QString& value) { FFilename = value; }
     // Base64 text (ASCII). Kept as bytes so that a large attachment is never widened to UTF-16.
+    // Empty when the data was left in the mail file (see FiledataInFile).
     const QByteArray& Filedata() const { return FFiledata; }
-    void SetFiledata(const QByteArray& value) { FFiledata = value; }
-    void SetFiledata(QByteArray&& value) { FFiledata = std::move(value); }
+    void SetFiledata(const QByteArray& value) { FFiledata = value; FFiledataInFile = {}; }
+    void SetFiledata(QByteArray&& value) { FFiledata = std::move(value); FFiledataInFile = {}; }
+    // Where the data lies in the mail file, when it was left there; not set otherwise.
+    const TFiledataInFile& FiledataInFile() const { return FFiledataInFile; }
+    void SetFiledataInFile(TFiledataInFile value) { FFiledata.clear(); FFiledataInFile = std::move(value); }
+    // Reads data left in the mail file into Filedata; false when it cannot be read.
+    bool TakeFiledataFromFile();
 
     // The attachment element last built for this item (null before the first save).
     pugi::xml_node ElmAttachment() const { return FElmAttachment; }
@@ -67,6 +86,7 @@ public:
 private:
     QString FFilename;
     QByteArray FFiledata;
+    TFiledataInFile FFiledataInFile;
     pugi::xml_node FElmAttachment;
     pugi::xml_node FElmFilename;
     pugi::xml_node FElmFiledata;
@@ -83,6 +103,11 @@ public:
     void Reset();
     // Reset, then read the file; never raises (see above).
     void LoadFromFile(const QString& FullFileName) noexcept;
+    // LoadFromFile, except that large Base64 data that the file holds as it is (no references, no
+    // carriage returns) is left there: its item has an empty Filedata and tells in FiledataInFile
+    // where it lies. A document read this way holds an attachment's data never whole. True when
+    // the file is a readable XML file; else false with the reason in error.
+    bool LoadFromFileLeavingData(const QString& FullFileName, QString* error = nullptr) noexcept;
     // Builds the tree and writes it to the path, replacing a file of that name in one step.
     // Raises EInOutError when the file cannot be created or written.
     void SaveToFile(const QString& FullFileName);
@@ -154,6 +179,7 @@ private:
         qsizetype Length;
         bool MayHoldWhiteSpace;
     };
+    bool Load(const QString& FullFileName, bool leaveData, QString* error) noexcept;
     void ParseDocument(TXmlSource& source);
     void TakePendingFiledata(const std::vector<TPendingFiledata>& pending, QByteArray& bytes);
 

@@ -575,11 +575,14 @@ const TXmlSource::TLongText* TXmlSource::LongText(const pugi::xml_node& text) co
     return nullptr;
 }
 
+namespace {
+bool ParseSource(pugi::xml_document& doc, TXmlSource& source, TPreparedBytes& prepared, QString* error);
+} // namespace
+
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error)
 {
     doc.reset();
-    source.Markup.clear();
-    source.LongTexts.clear();
+    source = TXmlSource();
     const auto failed = [&](const QString& why) {
         doc.reset();
         source.Bytes.clear();
@@ -589,6 +592,20 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
     TPreparedBytes prepared;
     if (!ReadFileBytes(path, source.Bytes, &why, &prepared.Flags))
         return failed(why);
+    return ParseSource(doc, source, prepared, error);
+}
+
+namespace {
+
+// LoadXmlFile's work once the file's bytes are in source.Bytes.
+bool ParseSource(pugi::xml_document& doc, TXmlSource& source, TPreparedBytes& prepared, QString* error)
+{
+    const auto failed = [&](const QString& why) {
+        doc.reset();
+        source.Bytes.clear();
+        return Fail(error, why);
+    };
+    QString why;
     if (!PrepareXmlBytes(source.Bytes, prepared, why))
         return failed(why);
     if (prepared.Encoding == pugi::encoding_utf8)
@@ -620,6 +637,189 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
     }
     if (!ParsePrepared(source.Bytes.data() + prepared.Start, size_t(source.Bytes.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why))
         return failed(why);
+    return true;
+}
+
+} // namespace
+
+bool TXmlSource::ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const
+{
+    if (!File) {
+        std::memcpy(out, Bytes.constData() + text.Offset + at, size_t(n));
+        return true;
+    }
+    if (!File->seek(text.Offset + at))
+        return false;
+    return File->read(out, n) == n;
+}
+
+namespace {
+
+// Builds the markup of a file read a piece at a time, leaving out the long texts that are plainly
+// Base64: each is a one-character placeholder in the markup, its place in the file noted. What
+// such a text may hold (no "<", "&", ">", "]", carriage return, NUL or byte above ASCII) makes the
+// markup's checks and parse those of the whole file: no reference, construct end, line-end
+// change or encoding question lies in it.
+class TLongTextScanner {
+public:
+    // A text this long is left in the file. Reading it later costs a seek, holding it costs its
+    // size; a text under this is held while it is read, below the size at which the C library
+    // maps memory for it apart (and raises that size once it is given back).
+    static constexpr qsizetype LeftInFileBytes = 64 * 1024;
+
+    TLongTextScanner()
+    {
+        for (unsigned char c = 'A'; c <= 'Z'; ++c)
+            FKind[c] = Data;
+        for (unsigned char c = 'a'; c <= 'z'; ++c)
+            FKind[c] = Data;
+        for (unsigned char c = '0'; c <= '9'; ++c)
+            FKind[c] = Data;
+        FKind['+'] = FKind['/'] = FKind['='] = Data;
+        FKind[' '] = FKind['\t'] = FKind['\n'] = Space;
+    }
+
+    // The next bytes of the file; false when the file cannot be read this way.
+    bool Feed(const char* begin, qsizetype n)
+    {
+        const char* p = begin;
+        const char* const end = begin + n;
+        const auto offsetOf = [this, begin](const char* at) { return FBase + (at - begin); };
+        while (p < end) {
+            if (FSkipping) {
+                // Inside a text set aside: only its characters until the "<" that ends it.
+                for (; p < end && *p != '<'; ++p)
+                    if (FKind[static_cast<unsigned char>(*p)] == Other)
+                        return false;
+                if (p == end)
+                    break;
+                LongTexts.back().Length = offsetOf(p) - LongTexts.back().Offset;
+                FSkipping = false;
+            }
+            const char c = *p++;
+            Markup.append(c);
+            if (c == '<') {
+                FLastLt = Markup.size() - 1;
+                FTagOpen = true;
+                FRunStart = -1;
+            } else if (c == '>' && FTagOpen) {
+                FTagOpen = false;
+                FRunStart = PlainTagEndsAt(Markup.size() - 1) ? Markup.size() : -1;
+                FRunHasData = false;
+            } else if (FRunStart >= 0) {
+                const unsigned char kind = FKind[static_cast<unsigned char>(c)];
+                if (kind == Other)
+                    FRunStart = -1;
+                else if (kind == Data)
+                    FRunHasData = true;
+                if (FRunStart >= 0 && FRunHasData && Markup.size() - FRunStart >= LeftInFileBytes)
+                    SetRunAside(offsetOf(p));
+            }
+        }
+        FBase += n;
+        return true;
+    }
+    // True when the file ended outside a text set aside.
+    bool Finish() const { return !FSkipping; }
+
+    QByteArray Markup;
+    std::vector<TXmlSource::TLongText> LongTexts; // Placeholder: its index in Markup, for now
+    std::vector<qsizetype> Placeholders;
+
+private:
+    enum : unsigned char { Other, Data, Space };
+
+    // Whether the ">" at markup index gt closes a plain tag whose text may be set aside, as
+    // FindLongTexts judges it.
+    bool PlainTagEndsAt(qsizetype gt) const
+    {
+        if (FLastLt < 0 || gt - FLastLt >= 4096 || gt == FLastLt + 1)
+            return false;
+        const char next = Markup[FLastLt + 1];
+        if (next == '!' || next == '?')
+            return false;
+        const char* tag = Markup.constData() + FLastLt;
+        return !std::memchr(tag, '"', size_t(gt - FLastLt)) && !std::memchr(tag, '\'', size_t(gt - FLastLt));
+    }
+
+    // The run that ends just before the file offset next goes aside.
+    void SetRunAside(qsizetype next)
+    {
+        const qsizetype held = Markup.size() - FRunStart;
+        LongTexts.push_back({ nullptr, next - held, 0, true });
+        Markup.truncate(FRunStart);
+        Placeholders.push_back(Markup.size());
+        Markup.append('x');
+        Markup.squeeze();
+        FRunStart = -1;
+        FSkipping = true;
+    }
+
+    unsigned char FKind[256] = {};
+    qsizetype FBase = 0;      // file offset of the piece being fed
+    qsizetype FLastLt = -1;   // markup index of the last "<"
+    bool FTagOpen = false;    // a "<" has come and no ">" after it yet
+    qsizetype FRunStart = -1; // markup index where a text that may be set aside starts
+    bool FRunHasData = false;
+    bool FSkipping = false;
+};
+
+} // namespace
+
+bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error)
+{
+    doc.reset();
+    source = TXmlSource();
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return Fail(error, file->errorString());
+    TLongTextScanner scanner;
+    {
+        constexpr qint64 Piece = 64 * 1024;
+        QByteArray piece(Piece, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = file->read(piece.data(), Piece);
+            if (n < 0)
+                return Fail(error, file->errorString());
+            if (n == 0)
+                break;
+            if (!scanner.Feed(piece.constData(), n))
+                return LoadXmlFile(path, doc, source, error);
+        }
+    }
+    if (scanner.LongTexts.empty()) {
+        // Nothing was left out: the markup is the file.
+        source.Bytes = std::move(scanner.Markup);
+        TPreparedBytes prepared;
+        return ParseSource(doc, source, prepared, error);
+    }
+    if (!scanner.Finish())
+        return LoadXmlFile(path, doc, source, error);
+    // The markup stands for the file: checked and parsed as the file would be. Whatever would
+    // change its bytes (another encoding) or must be reported (with its place in the file) is
+    // left to the reading of the whole file.
+    source.Markup = std::move(scanner.Markup);
+    const char* before = source.Markup.constData();
+    const qsizetype size = source.Markup.size();
+    TPreparedBytes prepared;
+    QString why;
+    if (!PrepareXmlBytes(source.Markup, prepared, why) || source.Markup.constData() != before || source.Markup.size() != size
+        || prepared.Encoding != pugi::encoding_utf8) {
+        source.Markup.clear();
+        return LoadXmlFile(path, doc, source, error);
+    }
+    source.LongTexts = std::move(scanner.LongTexts);
+    char* markup = source.Markup.data();
+    for (size_t i = 0; i < source.LongTexts.size(); ++i)
+        source.LongTexts[i].Placeholder = markup + scanner.Placeholders[i];
+    if (!ParsePrepared(markup + prepared.Start, size_t(source.Markup.size() - prepared.Start), 0, prepared.Encoding, doc, nullptr)
+        || !PlaceholdersStandAsTexts(doc, source)) {
+        doc.reset();
+        source.Markup.clear();
+        source.LongTexts.clear();
+        return LoadXmlFile(path, doc, source, error);
+    }
+    source.File = std::move(file);
     return true;
 }
 
@@ -756,16 +956,16 @@ QByteArray XmlElementText(const pugi::xml_node& element)
 
 QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source)
 {
-    const auto textOf = [&source](const pugi::xml_node& child) {
-        if (const TXmlSource::TLongText* longText = child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr)
-            return QByteArrayView(source.Bytes.constData() + longText->Offset, longText->Length);
-        return QByteArrayView(child.value());
+    const auto longTextOf = [&source](const pugi::xml_node& child) {
+        return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
     };
     // The text is measured first and made at its exact size: it may be a large attachment.
     qsizetype size = -1;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            size += textOf(child).size() + 1;
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            const TXmlSource::TLongText* longText = longTextOf(child);
+            size += (longText ? longText->Length : qsizetype(std::strlen(child.value()))) + 1;
+        }
     QByteArray text;
     if (size <= 0)
         return text;
@@ -776,8 +976,16 @@ QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& sourc
             continue;
         if (!first)
             text += ' ';
-        text += textOf(child);
         first = false;
+        const TXmlSource::TLongText* longText = longTextOf(child);
+        if (!longText) {
+            text += child.value();
+            continue;
+        }
+        const qsizetype at = text.size();
+        text.resize(at + longText->Length);
+        if (!source.ReadLongText(*longText, 0, text.data() + at, longText->Length))
+            throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
     }
     return text;
 }

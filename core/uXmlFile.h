@@ -9,8 +9,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <pugixml.hpp>
+
+class QFile;
 
 // Parses the bytes of an XML file into doc. The buffer is parsed in place where it can be, so it
 // must stay alive, untouched, as long as doc is used. True when the document is well-formed;
@@ -42,14 +45,27 @@ struct TXmlSource {
     QByteArray Bytes;  // the file's bytes, in UTF-8 unless declared Latin-1
     QByteArray Markup; // what was parsed in place when there are long texts; else the tree lies on Bytes
     std::vector<TLongText> LongTexts;
+    // Set when the long texts were left in the file instead of being read into Bytes (which is then
+    // empty): the file, kept open, and their offsets are in it.
+    std::shared_ptr<QFile> File;
 
     // The long text that the text node stands for, or nullptr.
     const TLongText* LongText(const pugi::xml_node& text) const;
+    // Reads n bytes of a long text, from its byte at, into out; false when they cannot be read
+    // (the file has been cut short since).
+    bool ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const;
 };
 
 // LoadXmlFile, with long texts set aside. The source must stay alive, untouched, as long as doc
 // is used. False (doc and source empty) as with LoadXmlFile.
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error = nullptr);
+
+// LoadXmlFile, with long texts that are plainly Base64 (its characters and white space other than
+// a carriage return, nothing else) left in the file: the file is read a piece at a time and only
+// the rest of it is held, so a large attachment never lies in memory. Every check of LoadXmlFile
+// applies to the whole file, and the tree and texts are the same; a file that does not read this
+// way (another encoding, a fault to report) is read as LoadXmlFile reads it.
+bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error = nullptr);
 
 // Writes doc to path: raw (no white space added), no declaration, start and end tags for every
 // element, UTF-8. An existing file is replaced in one step. Raises EInOutError when the file

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -36,6 +37,12 @@ QString FileIdentity(const QFileInfo& info)
 
 bool IsRegularFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
 
+// An attachment's Base64 data: held, or left where it lies in the mail file.
+struct TAttachmentData {
+    QByteArray Text;
+    TFiledataInFile InFile;
+};
+
 } // namespace
 
 // The mail of one outbox file, as it is sent.
@@ -46,8 +53,8 @@ struct TOutboxSender::TOutboxMail {
     QString Subject;
     QStringList To, Cc, Bcc;
     QStringList Body;
-    QStringList AttachList;        // file names or paths, as the file gives them
-    QList<QByteArray> AttachData;  // their Base64 data, entry i belonging to name i
+    QStringList AttachList;  // file names or paths, as the file gives them
+    QList<TAttachmentData> AttachData;  // their Base64 data, entry i belonging to name i
 };
 
 TOutboxSender::TOutboxSender()
@@ -262,14 +269,8 @@ bool TOutboxSender::ConnectSMTP(IDispatchContext& ctx)
 TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, const TPelvorOpt& options, TEMXmlParser& document) const
 {
     TOutboxMail mail;
-    {
-        // The document swallows every reading error; whether the file is a readable XML file at
-        // all is asked here.
-        pugi::xml_document probe;
-        QByteArray buffer;
-        mail.Readable = LoadXmlFile(path, probe, buffer, &mail.ReadError);
-    }
-    document.LoadFromFile(path);
+    // Large attachment data stays in the file until it is decoded from there, a piece at a time.
+    mail.Readable = document.LoadFromFileLeavingData(path, &mail.ReadError);
     document.SetStatus(TStatus::Sent);
     document.SetDeliverykind(TDeliveryKind::Outbound);
     mail.FromAddr = document.From().trimmed().isEmpty() ? options.AccountName() : document.From();
@@ -292,7 +293,7 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
         mail.AttachList.append(attachment->Filename());
         // Taken out of the document, so that the mail holds the only copy and can let it go once
         // it is decoded into its file.
-        mail.AttachData.append(attachment->Filedata());
+        mail.AttachData.append({ attachment->Filedata(), attachment->FiledataInFile() });
         document.GetAttachment(i)->SetFiledata(QByteArray());
     }
     return mail;
@@ -310,18 +311,47 @@ bool HasBase64Data(const QByteArray& text)
     return std::any_of(text.cbegin(), text.cend(), [](char c) { return !IsBase64WhiteSpace(c); });
 }
 
-enum class TDecodeResult { Written, NotBase64, WriteFailed };
+enum class TDecodeResult { Written, NotBase64, ReadFailed, WriteFailed };
+
+// Gives the next piece of an attachment's Base64 text into a buffer: its size, 0 at the end, -1
+// when it cannot be read.
+using TBase64Reader = std::function<qint64(char* out, qint64 max)>;
+
+TBase64Reader ReaderOf(const QByteArray& text)
+{
+    return [&text, at = qsizetype(0)](char* out, qint64 max) mutable {
+        const qint64 n = std::min<qint64>(max, text.size() - at);
+        std::memcpy(out, text.constData() + at, size_t(n));
+        at += n;
+        return n;
+    };
+}
+
+// Reads the text where it lies in the mail file; the file cut short since it was read fails.
+TBase64Reader ReaderOf(const TFiledataInFile& inFile)
+{
+    return [&inFile, at = qint64(0)](char* out, qint64 max) mutable -> qint64 {
+        const qint64 n = std::min(max, inFile.Length - at);
+        if (n == 0)
+            return 0;
+        if (!inFile.File->seek(inFile.Offset + at) || inFile.File->read(out, n) != n)
+            return -1;
+        at += n;
+        return n;
+    };
+}
 
 // Decodes Base64 text into out piece by piece, straight from the text as the mail file holds it:
 // white space is skipped, everything else is strict, and neither the text without its white
 // space nor the decoded bytes are ever held whole.
-TDecodeResult DecodeBase64Pieces(const QByteArray& text, QIODevice& out)
+TDecodeResult DecodeBase64Pieces(const TBase64Reader& read, QIODevice& out)
 {
     constexpr qsizetype kPiece = 48 * 1024;  // characters, a multiple of 4
     // One group more than a piece: the last group read is decoded only once more text follows
     // it, since only the text's very last group may hold "=".
     QByteArray chars(kPiece + 4, Qt::Uninitialized);
     QByteArray bytes(kPiece / 4 * 3, Qt::Uninitialized);
+    QByteArray text(kPiece, Qt::Uninitialized);
     qsizetype filled = 0;
     const auto decode = [&chars, &bytes, &out](qsizetype n, bool last) {
         if (!last && (chars[n - 1] == '=' || chars[n - 2] == '='))
@@ -331,16 +361,23 @@ TDecodeResult DecodeBase64Pieces(const QByteArray& text, QIODevice& out)
             return TDecodeResult::NotBase64;
         return out.write(bytes.constData(), size) == qint64(size) ? TDecodeResult::Written : TDecodeResult::WriteFailed;
     };
-    for (const char c : text) {
-        if (IsBase64WhiteSpace(c))
-            continue;
-        chars[filled++] = c;
-        if (filled == chars.size()) {
-            const TDecodeResult result = decode(kPiece, false);
-            if (result != TDecodeResult::Written)
-                return result;
-            std::memcpy(chars.data(), chars.constData() + kPiece, 4);
-            filled = 4;
+    for (;;) {
+        const qint64 got = read(text.data(), text.size());
+        if (got < 0)
+            return TDecodeResult::ReadFailed;
+        if (got == 0)
+            break;
+        for (const char c : QByteArrayView(text.constData(), got)) {
+            if (IsBase64WhiteSpace(c))
+                continue;
+            chars[filled++] = c;
+            if (filled == chars.size()) {
+                const TDecodeResult result = decode(kPiece, false);
+                if (result != TDecodeResult::Written)
+                    return result;
+                std::memcpy(chars.data(), chars.constData() + kPiece, 4);
+                filled = 4;
+            }
         }
     }
     return decode(filled, true);
@@ -349,9 +386,10 @@ TDecodeResult DecodeBase64Pieces(const QByteArray& text, QIODevice& out)
 // The file to send for attachment k: its data decoded into a file of its bare name in the private
 // folder, or, when it has no data, the file its name points to, which is left in place. Empty,
 // with the reason in error, when neither works.
-QString AttachmentFile(const QString& fileName, const QByteArray& data, const QString& folder, int k, QString& error)
+QString AttachmentFile(const QString& fileName, const TAttachmentData& data, const QString& folder, int k, QString& error)
 {
-    if (!HasBase64Data(data)) {
+    // Data left in the mail file always holds more than white space.
+    if (!data.InFile.IsSet() && !HasBase64Data(data.Text)) {
         // Only a full path names a file of the user's; a relative one would be taken from
         // wherever the processor happens to run.
         if (QFileInfo(fileName).isRelative()) {
@@ -374,10 +412,14 @@ QString AttachmentFile(const QString& fileName, const QByteArray& data, const QS
     if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly))
         return writeError();
     // Base64 that is not empty always gives at least one byte.
-    switch (DecodeBase64Pieces(data, file)) {
+    switch (DecodeBase64Pieces(data.InFile.IsSet() ? ReaderOf(data.InFile) : ReaderOf(data.Text), file)) {
     case TDecodeResult::NotBase64:
         file.remove();
         error = QStringLiteral("The data of the attachment %1 is not valid Base64").arg(fileName);
+        return {};
+    case TDecodeResult::ReadFailed:
+        file.remove();
+        error = QStringLiteral("The data of the attachment %1 could not be read from the mail file: %2").arg(fileName, data.InFile.File->errorString());
         return {};
     case TDecodeResult::WriteFailed:
         return writeError();
@@ -430,7 +472,7 @@ TOutboxSender::TSendResult TOutboxSender::SendMail(IDispatchContext& ctx, TOutbo
     for (int k = 0; k < mail.AttachList.size(); ++k) {
         QString error;
         const QString file = AttachmentFile(mail.AttachList[k], mail.AttachData[k], attachFolder.path(), k, error);
-        mail.AttachData[k] = QByteArray();  // the file holds it now: not kept through the send
+        mail.AttachData[k] = {};  // the file holds it now: not kept through the send
         if (file.isEmpty())
             return ReportFailure(ctx, document, failedText, error);
         outgoing.AttachmentFiles.append(file);

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 #include "core/uEMXmlParser.h"
 #include "core/uXmlFile.h"
+#include "util/Base64.h"
 #include "uSysUtils.h"
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -614,4 +616,113 @@ TEST_F(MailFileTest, CarriageReturnInAFieldSurvivesASaveAndAReload)
     ASSERT_EQ(back.AttachmentCount(), 1);
     EXPECT_EQ(back.GetAttachment(0)->Filename(), "name\r.txt");
     EXPECT_EQ(back.Body(), (QStringList { "one", "two" }));
+}
+
+namespace {
+
+// An attachment's Base64 text as a reader of the data gets it: held, or read from where it was
+// left in the mail file, white space removed either way.
+QByteArray DataOf(const TAttachment& item)
+{
+    QByteArray text = item.Filedata();
+    if (item.FiledataInFile().IsSet()) {
+        const TFiledataInFile& inFile = item.FiledataInFile();
+        EXPECT_TRUE(item.Filedata().isEmpty());
+        EXPECT_TRUE(inFile.File->seek(inFile.Offset));
+        text = inFile.File->read(inFile.Length);
+    }
+    RemoveBase64WhiteSpace(text);
+    return text;
+}
+
+// Whether the file reads as XML when it is read whole; why not in error.
+bool ReadsWhole(const QString& file, QString& error)
+{
+    pugi::xml_document doc;
+    QByteArray buffer;
+    return LoadXmlFile(file, doc, buffer, &error);
+}
+
+} // namespace
+
+// Reading with the data left in the file gives the mail that a full read gives, and the same
+// verdict on the file, whatever the file holds around or in its long texts.
+TEST_F(MailFileTest, DataLeftInTheFileReadsTheSameMail)
+{
+    const QByteArray big = QByteArray("QUJD").repeated(80000);
+    const QByteArray lfWrapped = QByteArray("\n\t QUJD").repeated(70000) + "QQ==\n";
+    const QByteArray crlfWrapped = QByteArray("QUJD").repeated(19).append("\r\n").repeated(4000);
+    const QByteArray good = "<mail><message><from>a</from><to>t</to><attachment><filename>b</filename><filedata>";
+    const QByteArray end = "</filedata></attachment><subject>s</subject></message></mail>";
+    const struct {
+        const char* name;
+        QByteArray file;
+        int leftInFile;  // attachments whose data stays in the file
+    } cases[] = {
+        { "one large attachment", good + big + end, 1 },
+        { "two large attachments and a small one",
+          "<mail><message><attachment><filedata>" + big + "</filedata></attachment><attachment><filedata>QQ==</filedata>"
+              "</attachment><attachment><filename>c</filename><filedata>" + lfWrapped + "</filedata></attachment></message></mail>", 2 },
+        { "with a byte-order mark", "\xEF\xBB\xBF" + good + big + end, 1 },
+        { "declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + good + big + end, 1 },
+        { "declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + good + big + "</filedata></attachment><subject>caf\xE9</subject></message></mail>", 0 },
+        { "undeclared UTF-8 after the data", good + big + "</filedata></attachment><subject>caf\xC3\xA9</subject></message></mail>", 1 },
+        { "undeclared Windows-1252 after the data", good + big + "</filedata></attachment><subject>caf\xE9</subject></message></mail>", 0 },
+        { "wrapped in CR LF lines", good + crlfWrapped + end, 0 },
+        { "a reference at the end of the data", good + big + "&#81;==" + end, 0 },
+        { "a character Base64 has not after the first piece", good + big + "-_" + big + end, 0 },
+        { "a long body and a long version", "<mail><version>" + big + "</version><message><body>" + big + " " + big + "</body></message></mail>", 0 },
+        { "inside a comment", "<mail><!-- <a>" + big + "</a> --><message><from>a</from></message></mail>", 0 },
+        { "inside CDATA", "<mail><message><subject><![CDATA[<a>" + big + "]]></subject></message></mail>", 0 },
+        { "in a tag with quotes", "<mail><message><attachment a=\">\"><filedata>" + big + end, 1 },
+        { "after the root", "<mail><message><from>a</from></message></mail><x>" + big + "</x>", 0 },
+        { "unfinished", good + big, 0 },
+        { "a NUL in the data", good + big + QByteArray("\0", 1) + big + end, 0 },
+        { "a forbidden reference after the data", good + big + end.left(11) + "<x>&#0;</x>" + end.mid(11), 0 },
+        { "a forbidden reference before the data", "<mail><message><from>&#1;</from><attachment><filedata>" + big + end, 0 },
+        { "not well-formed after the data", good + big + "</filedata></attachment></mail>", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("m.xml"), c.file);
+        QString fullError;
+        const bool fullReadable = ReadsWhole(path("m.xml"), fullError);
+        TEMXmlParser full;
+        full.SetFrom("earlier");
+        full.LoadFromFile(path("m.xml"));
+
+        TEMXmlParser left;
+        left.SetFrom("earlier");
+        QString error = "untouched";
+        EXPECT_EQ(left.LoadFromFileLeavingData(path("m.xml"), &error), fullReadable);
+        if (!fullReadable) {
+            EXPECT_EQ(error, fullError);
+        }
+        EXPECT_EQ(left.Version(), full.Version());
+        EXPECT_EQ(left.From(), full.From());
+        EXPECT_EQ(left.Subject(), full.Subject());
+        EXPECT_EQ(left.Body(), full.Body());
+        EXPECT_EQ(ToList(left), ToList(full));
+        ASSERT_EQ(left.AttachmentCount(), full.AttachmentCount());
+        int leftInFile = 0;
+        for (int i = 0; i < left.AttachmentCount(); ++i) {
+            EXPECT_EQ(left.GetAttachment(i)->Filename(), full.GetAttachment(i)->Filename()) << i;
+            EXPECT_TRUE(DataOf(*left.GetAttachment(i)) == full.GetAttachment(i)->Filedata()) << i;
+            leftInFile += left.GetAttachment(i)->FiledataInFile().IsSet();
+        }
+        EXPECT_EQ(leftInFile, c.leftInFile);
+    }
+
+    // A document whose data lies in its file writes that data when it is saved, also over the
+    // file it was read from.
+    writeFile(path("m.xml"), good + lfWrapped + end);
+    TEMXmlParser doc;
+    ASSERT_TRUE(doc.LoadFromFileLeavingData(path("m.xml")));
+    ASSERT_TRUE(doc.GetAttachment(0)->FiledataInFile().IsSet());
+    doc.SaveToFile(path("m.xml"));
+    TEMXmlParser back;
+    back.LoadFromFile(path("m.xml"));
+    QByteArray expected = lfWrapped;
+    RemoveBase64WhiteSpace(expected);
+    EXPECT_TRUE(back.GetAttachment(0)->Filedata() == expected);
 }

@@ -339,3 +339,55 @@ TEST_F(SenderFixture, TargetFolderThatIsTheOutboxItselfNeverMakesAMailGoAgain)
     EXPECT_EQ(Arrived(Recipient).size(), 1);
     EXPECT_EQ(CountLogs(QStringLiteral("The sent mail file once.xml could not be moved to the sent-files folder")), 1);
 }
+
+// Large data is decoded from where it lies in the mail file, yet the whole file is checked first:
+// a fault anywhere in it, past the first pieces of the data too, sends nothing of that mail.
+TEST_F(SenderFixture, LargeDataIsDecodedFromTheFileAfterTheWholeFileIsChecked)
+{
+    const QByteArray data = testsupport::allByteValues(600000);
+    const QByteArray text = EncodeBase64Str(data);
+    QByteArray wrapped;
+    for (qsizetype i = 0; i < text.size(); i += 76)
+        wrapped += "\n  " + text.mid(i, 76);
+    const qsizetype half = text.size() / 2;
+    const struct {
+        const char* what;
+        QByteArray filedata;  // as the file holds it
+        QString reason;       // empty: sent
+    } cases[] = {
+        { "wrapped in LF lines", wrapped + "\n", {} },
+        { "a NUL past the first pieces", text.left(half) + QByteArray("\0", 1) + text.mid(half), "The file is not a readable mail file: a NUL character at byte" },
+        { "a forbidden reference after the data", text + "</filedata><x>&#0;</x><filedata>", "The file is not a readable mail file: the character reference &#0; at byte" },
+        { "not well-formed after the data", text + "</attachment></filedata>", "The file is not a readable mail file" },
+        { "a character Base64 has not past the first pieces", text.left(half) + "-" + text.mid(half + 1), "The data of the attachment a.bin is not valid Base64" },
+        { "padding inside the data", text.left(half) + "====" + text.mid(half), "The data of the attachment a.bin is not valid Base64" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseFolders(QStringLiteral("large%1").arg(++n));
+        ForgetReports();
+        TMailSpec mail = SimpleMail(QStringLiteral("Large %1").arg(n));
+        mail.Attachments = { { QStringLiteral("a.bin"), "SLOT" } };
+        WriteMail(QStringLiteral("large.xml"), mail);
+        QByteArray file = testsupport::readFile(Outbox + QStringLiteral("large.xml"));
+        file.replace("<filedata>SLOT</filedata>", "<filedata>" + c.filedata + "</filedata>");
+        testsupport::writeFile(Outbox + QStringLiteral("large.xml"), file);
+        Pass();
+
+        if (c.reason.isEmpty()) {
+            ASSERT_EQ(Ctx.Succeeded, 1) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(FilesIn(SentFiles), QStringList{ "large.xml" });
+            continue;
+        }
+        EXPECT_EQ(Ctx.Failed, 1);
+        EXPECT_EQ(Ctx.Succeeded, 0);
+        EXPECT_EQ(FilesIn(InboxError), QStringList{ "large.xml" });
+        EXPECT_EQ(CountLogs(c.reason), 1) << Ctx.Logs.join(QLatin1Char('\n')).toStdString();
+    }
+    const QList<TReadBackMessage> arrived = ArrivedMessages(Recipient);
+    ASSERT_EQ(arrived.size(), 1) << "only the good mail reaches the server";
+    const TReadBackPart& related = arrived[0].Body.Children.value(1);
+    ASSERT_EQ(related.Children.size(), 2);
+    EXPECT_TRUE(related.Children[1].Content == data);
+}
