@@ -161,6 +161,19 @@ void TPop3Client::TImpl::PerformLoggedIn(const QString& path, const QByteArray& 
     }
 }
 
+QMap<int, QByteArray> ParseUniqueIds(const QByteArray& listing)
+{
+    QMap<int, QByteArray> ids;
+    for (const QByteArray& line : listing.split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        bool ok = false;
+        const int number = words.size() == 2 ? words[0].toInt(&ok) : 0;
+        if (ok && number > 0 && !words[1].isEmpty())
+            ids.insert(number, words[1]);
+    }
+    return ids;
+}
+
 TPop3Client::TPop3Client()
     : d(std::make_unique<TImpl>())
 {
@@ -269,16 +282,7 @@ std::optional<QMap<int, QByteArray>> TPop3Client::UniqueIds()
         Connect(d->Settings);
         return std::nullopt;
     }
-    // "<number> <id>" per line
-    QMap<int, QByteArray> ids;
-    for (const QByteArray& line : d->SinkBuffer.split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        bool ok = false;
-        const int number = words.size() == 2 ? words[0].toInt(&ok) : 0;
-        if (ok && number > 0 && !words[1].isEmpty())
-            ids.insert(number, words[1]);
-    }
-    return ids;
+    return ParseUniqueIds(d->SinkBuffer);
 }
 
 void TPop3Client::Delete(int msgNum)

@@ -18,6 +18,9 @@ public:
     using Exception::Exception;
 };
 
+// The unique ids by message number in the lines of an answer to UIDL ("<number> <id>" per line).
+QMap<int, QByteArray> ParseUniqueIds(const QByteArray& listing);
+
 struct TPop3Settings {
     QString Host;
     int Port = 110;
