@@ -15,6 +15,9 @@ constexpr qsizetype kReadSize = 256 * 1024;
 constexpr int kStallMs = 120 * 1000;
 // The waits are cut into slices of this length so that the abort check is asked.
 constexpr int kWaitSliceMs = 200;
+// A status line is at most 512 bytes; a server sending far more without a line break is not
+// answering POP3, and is not allowed to fill the memory.
+constexpr qsizetype kMaxStatusLine = 64 * 1024;
 
 QString LostText()
 {
@@ -126,6 +129,8 @@ struct TPop3Pipeline::TImpl {
                 Begin = stop;
                 return line;
             }
+            if (End - Begin > kMaxStatusLine)
+                Lost(QStringLiteral("The POP3 server sent a line too long to be an answer"));
             Fill();
         }
     }
