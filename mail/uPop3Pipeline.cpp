@@ -193,6 +193,19 @@ struct TPop3Pipeline::TImpl {
     }
 };
 
+QMap<int, QByteArray> ParseUniqueIds(const QByteArray& listing)
+{
+    QMap<int, QByteArray> ids;
+    for (const QByteArray& line : listing.split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        bool ok = false;
+        const int number = words.size() == 2 ? words[0].toInt(&ok) : 0;
+        if (ok && number > 0 && !words[1].isEmpty())
+            ids.insert(number, words[1]);
+    }
+    return ids;
+}
+
 TPop3Pipeline::TPop3Pipeline()
     : d(std::make_unique<TImpl>())
 {

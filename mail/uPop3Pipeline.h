@@ -4,11 +4,34 @@
 // Everything goes over the one connection libcurl made: a lost connection ends the session and no
 // new one is opened on its own. A refused command ("-ERR") keeps the session.
 #pragma once
-#include "uPop3Client.h"
+#include "platform/uSysUtils.h"
 #include <QByteArray>
 #include <QIODevice>
+#include <QMap>
+#include <QString>
 #include <functional>
 #include <memory>
+
+// A failed connect, login or request. The message is the server's error text when it sent one.
+class EPop3Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The unique ids by message number in the lines of an answer to UIDL ("<number> <id>" per line).
+QMap<int, QByteArray> ParseUniqueIds(const QByteArray& listing);
+
+struct TPop3Settings {
+    QString Host;
+    int Port = 110;
+    QString UserName;
+    QString Password;
+    // Requires STLS: TLS 1.2 or newer, the server's certificate and host name verified.
+    bool UseTLS = false;
+    // The trusted certificates; empty: the file named by SSL_CERT_FILE, else the system store.
+    QString CAFile;
+    int ConnectTimeoutMs = 10000;
+};
 
 // The answer to one command.
 struct TPop3Answer {
