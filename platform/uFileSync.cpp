@@ -1,4 +1,6 @@
 #include "uFileSync.h"
+#include <QFile>
+#include <fcntl.h>
 #include <unistd.h>
 
 bool FlushToDisk(QFileDevice& file)
@@ -7,4 +9,14 @@ bool FlushToDisk(QFileDevice& file)
         return false;
     const int handle = file.handle();
     return handle >= 0 && ::fdatasync(handle) == 0;
+}
+
+bool SyncFolder(const QString& folder)
+{
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool synced = ::fsync(handle) == 0;
+    ::close(handle);
+    return synced;
 }

@@ -1,6 +1,7 @@
 #include "uReceiver.h"
 #include "core/uAppContext.h"
 #include "mail/uMessageParser.h"
+#include "platform/uFileSync.h"
 #include "platform/uSysUtils.h"
 #include "uInboxWriter.h"
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -22,6 +24,28 @@ const QString kCRLF = QStringLiteral("\r\n");
 // Messages fetched before their turn (the one in turn included); their files are written
 // meanwhile, each message's on a thread of its own. Their copies lie in the inbox folder.
 constexpr int kFetchedAhead = 3;
+
+// The message count of an answer to STAT ("+OK <count> <octets>").
+int MessageCountOf(const TPop3Answer& answer)
+{
+    if (!answer.Ok)
+        throw EPop3Error(answer.ErrorText());
+    const QList<QByteArray> words = answer.Status.split(' ');
+    bool ok = false;
+    const int count = words.size() >= 2 ? words[1].toInt(&ok) : 0;
+    if (!ok || count < 0)
+        throw EPop3Error(QStringLiteral("Unexpected answer to STAT: %1").arg(QString::fromUtf8(answer.Status)));
+    return count;
+}
+
+// The unique ids by message number of an answer to UIDL ("<number> <id>" per line); none when the
+// server does not offer UIDL.
+std::optional<QMap<int, QByteArray>> UniqueIdsOf(const TPop3Answer& answer)
+{
+    if (!answer.Ok)
+        return std::nullopt;
+    return ParseUniqueIds(answer.Data);
+}
 
 } // namespace
 
@@ -52,7 +76,7 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     // The attachment names given in the last pass belong to files written or removed since.
     FAttachmentNames.ForgetGiven();
     const TPelvorOpt& options = ctx.Options();
-    TPop3Client client;
+    TPop3Pipeline client;
     client.SetAbortCheck([&ctx] { return ctx.IsPaused(); });
     SetupPOP3(options.POP3Port(), options.POP3Host(), options.Password(), options.AccountName(), options.POP3SSL());
     FAccount = QStringLiteral("%1@%2:%3").arg(FPOP3.UserName, FPOP3.Host).arg(FPOP3.Port);
@@ -61,6 +85,9 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     FKeysKnown = 0;
     FMessageCount = -1;
     FMarkedDeleted.clear();
+    FFoldersRenamedInto.clear();
+    FNoTop = false;
+    FAnswersDue.clear();
     // What a pass that died left half written goes first.
     FJournal.Open(options.InboxDir());
     const auto closeJournal = qScopeGuard([this] { FJournal.Close(); });
@@ -102,11 +129,11 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     });
     if (ctx.IsPaused())
         return;
-    const int count = client.MessageCount();
+    const int count = MessageCountOf(client.Request("STAT"));
     FMessageCount = count;
     if (count > 0) {
         try {
-            FIds = client.UniqueIds();
+            FIds = UniqueIdsOf(client.Request("UIDL", true));
         } catch (...) {
             // Without the ids each message is known by its digest; a lost connection shows at
             // the first message.
@@ -137,23 +164,39 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
     for (int i = count; i >= 1; --i) {
         if (ctx.IsPaused())
             return;
-        // This message and the next ones come from the server before this one's turn, so that
-        // their transfers run while the files of those before them are written.
+        // This message and the next ones are asked for before this one's turn, so that their
+        // transfers run while the files of those before them are written. Their requests go out
+        // together with this message's header and count requests, in one batch: the server is
+        // waited for once, and the answers are read in the order asked.
         for (int k = i; k > i - kFetchedAhead; --k) {
             if (k >= 1 && !FAhead.contains(k) && client.Connected())
-                FAhead.insert(k, FetchAhead(client, options, k));
+                FAhead.insert(k, QueueFetchAhead(client, options, k));
         }
+        const QByteArray key = FIds ? FIds->value(i) : QByteArray();
+        const bool storedBefore = !key.isEmpty() && FJournal.IsStored(FAccount, key);
+        if (client.Connected()) {
+            client.Queue(FNoTop ? "RETR " + QByteArray::number(i) : "TOP " + QByteArray::number(i) + " 0", true);
+            if (!storedBefore)
+                client.Queue("STAT");
+            try {
+                client.Send();
+            } catch (...) {
+                // The connection is gone: the answers below fail and say so.
+            }
+        }
+        for (const int k : std::exchange(FAnswersDue, {}))
+            FinishFetchAhead(client, options, FAhead[k]);
         std::optional<TFetchedMessage> ahead;
         if (FAhead.contains(i))
             ahead = FAhead.take(i);
-        TFetchedMessage message = FetchMessage(client, options, i, std::move(ahead));
+        TFetchedMessage message = FetchMessage(client, options, i, storedBefore, std::move(ahead));
         if (!ReceiveMessage(ctx, client, message, ++counter, count))
             return;  // the failure closed the connection
     }
 }
 
-TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Client& client, const TPelvorOpt& options, int MsgNum,
-                                                           std::optional<TFetchedMessage> ahead)
+TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client, const TPelvorOpt& options, int MsgNum,
+                                                           bool storedBefore, std::optional<TFetchedMessage> ahead)
 {
     TFetchedMessage message;
     message.MsgNum = MsgNum;
@@ -164,21 +207,36 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Client& client, 
             DiscardFetched(*ahead);
         ahead.reset();
     };
+    const auto answered = [](const TPop3Answer& answer) {
+        if (!answer.Ok)
+            throw EPop3Error(answer.ErrorText());
+        return answer;
+    };
+    TPop3Answer header;
+    std::optional<TPop3Answer> stat;
     try {
-        client.RetrieveHeader(MsgNum);
+        header = client.Read();
+        if (!storedBefore)
+            stat = client.Read();
+        if (!header.Ok && !FNoTop) {
+            // A server that does not know TOP: the header comes with the whole message.
+            header = client.Request("RETR " + QByteArray::number(MsgNum), true);
+            FNoTop = header.Ok;
+        }
+        answered(header);
     } catch (...) {
         message.HeaderError = std::current_exception();
         dropAhead();
         return message;
     }
     message.Key = FIds ? FIds->value(MsgNum) : QByteArray();
-    if (!message.Key.isEmpty() && FJournal.IsStored(FAccount, message.Key)) {
+    if (storedBefore) {
         message.StoredBefore = true;
         dropAhead();
         return message;
     }
     try {
-        if (client.MessageCount() == 0) {
+        if (MessageCountOf(answered(*stat)) == 0) {
             message.Empty = true;
             dropAhead();
             return message;
@@ -188,30 +246,75 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Client& client, 
         dropAhead();
         return message;
     }
+    if (!ahead && client.Connected()) {
+        ahead = QueueFetchAhead(client, options, MsgNum);
+        try {
+            client.Send();
+        } catch (...) {
+        }
+        FAnswersDue.clear();
+        FinishFetchAhead(client, options, *ahead);
+    }
     if (ahead) {
         message.ReceiveError = ahead->ReceiveError;
         message.JournalId = ahead->JournalId;
         message.CopyPath = ahead->CopyPath;
         message.Prepared = ahead->Prepared;
     } else {
-        RetrieveCopy(client, options, message);
-        if (!message.ReceiveError)
-            StartPreparing(options, message);
+        message.ReceiveError = std::make_exception_ptr(EPop3Error(QStringLiteral("Not connected to the POP3 server")));
     }
     return message;
 }
 
-TMailReceiver::TFetchedMessage TMailReceiver::FetchAhead(TPop3Client& client, const TPelvorOpt& options, int MsgNum)
+TMailReceiver::TFetchedMessage TMailReceiver::QueueFetchAhead(TPop3Pipeline& client, const TPelvorOpt& options, int MsgNum)
 {
     TFetchedMessage message;
     message.MsgNum = MsgNum;
     message.Key = FIds ? FIds->value(MsgNum) : QByteArray();
     if (!message.Key.isEmpty() && FJournal.IsStored(FAccount, message.Key))
         return message;
-    RetrieveCopy(client, options, message);
-    if (!message.ReceiveError)
-        StartPreparing(options, message);
+    try {
+        if (options.InboxDir().isEmpty())
+            throw Exception(QStringLiteral("The inbox folder is not set"));
+        if (!QFileInfo(options.InboxDir()).isDir())
+            throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
+        // The message goes to a file first, so that a large one is held in memory only in the
+        // pieces being decoded, and so that the next one can come while this one is written. The
+        // file lies in the inbox folder and the journal names it before it is made, so that the
+        // next pass removes it when this one dies.
+        message.JournalId = FJournal.NewMessage();
+        message.CopyPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+        FJournal.AddFile(message.CopyPath, message.JournalId);
+        message.Copy = std::make_shared<QFile>(message.CopyPath);
+        if (!message.Copy->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(message.CopyPath, message.Copy->errorString()), 0);
+        client.Queue("RETR " + QByteArray::number(MsgNum), true, message.Copy.get());
+        FAnswersDue.append(MsgNum);
+    } catch (...) {
+        message.Copy.reset();
+        message.ReceiveError = std::current_exception();
+        DiscardFetched(message);
+    }
     return message;
+}
+
+void TMailReceiver::FinishFetchAhead(TPop3Pipeline& client, const TPelvorOpt& options, TFetchedMessage& message)
+{
+    if (!message.Copy)
+        return;
+    try {
+        const TPop3Answer answer = client.Read();
+        if (!answer.Ok)
+            throw EPop3Error(answer.ErrorText());
+        if (!message.Copy->flush())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(message.CopyPath, message.Copy->errorString()), 0);
+        message.Copy.reset();
+        StartPreparing(options, message);
+    } catch (...) {
+        message.Copy.reset();
+        message.ReceiveError = std::current_exception();
+        DiscardFetched(message);
+    }
 }
 
 void TMailReceiver::StartPreparing(const TPelvorOpt& options, TFetchedMessage& message)
@@ -233,34 +336,9 @@ void TMailReceiver::StartPreparing(const TPelvorOpt& options, TFetchedMessage& m
     });
 }
 
-void TMailReceiver::RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message)
-{
-    try {
-        if (options.InboxDir().isEmpty())
-            throw Exception(QStringLiteral("The inbox folder is not set"));
-        if (!QFileInfo(options.InboxDir()).isDir())
-            throw Exception(QStringLiteral("The inbox folder \"%1\" does not exist").arg(options.InboxDir()));
-        // The message goes to a file first, so that a large one is held in memory only in the
-        // pieces being decoded, and so that the next one can come while this one is written. The
-        // file lies in the inbox folder and the journal names it before it is made, so that the
-        // next pass removes it when this one dies.
-        message.JournalId = FJournal.NewMessage();
-        message.CopyPath = options.InboxDir() + MessageCopyPrefix() + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-        FJournal.AddFile(message.CopyPath, message.JournalId);
-        QFile raw(message.CopyPath);
-        if (!raw.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(message.CopyPath, raw.errorString()), 0);
-        client.Retrieve(message.MsgNum, raw);
-        if (!raw.flush())
-            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(message.CopyPath, raw.errorString()), 0);
-    } catch (...) {
-        message.ReceiveError = std::current_exception();
-        DiscardFetched(message);
-    }
-}
-
 void TMailReceiver::DiscardFetched(TFetchedMessage& message)
 {
+    message.Copy.reset();
     if (message.Prepared.valid()) {
         try {
             const TPreparedMail prepared = message.Prepared.get();
@@ -282,7 +360,7 @@ void TMailReceiver::DiscardFetched(TFetchedMessage& message)
     message.JournalId = 0;
 }
 
-bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count)
+bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Pipeline& client, TFetchedMessage& message, int counter, int count)
 {
     enum { stDelete = 0, stSummary = 1, stReceive = 2 } stage = stDelete;
     const int msgNum = message.MsgNum;
@@ -327,7 +405,7 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, T
         }
         ctx.ShowStatus(QStringLiteral("Deleting..."), FLastAttachmentName, 0);
         ctx.AddLog(QStringLiteral("Deleting..., ") + FLastAttachmentName);
-        client.Delete(msgNum);
+        Delete(client, msgNum);
         FMarkedDeleted.insert(message.Key);
         ctx.CountSucceeded();
         ctx.ShowStatus(QStringLiteral("One mail received successfully"), FLastAttachmentName, 1);
@@ -356,13 +434,25 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, T
     }
 }
 
-void TMailReceiver::DeleteStoredBefore(IDispatchContext& ctx, TPop3Client& client, int msgNum, const QByteArray& key)
+void TMailReceiver::Delete(TPop3Pipeline& client, int msgNum)
+{
+    const TPop3Answer answer = client.Request("DELE " + QByteArray::number(msgNum));
+    if (!answer.Ok)
+        throw EPop3Error(answer.ErrorText());
+}
+
+void TMailReceiver::DeleteStoredBefore(IDispatchContext& ctx, TPop3Pipeline& client, int msgNum, const QByteArray& key)
 {
     const QString text = QStringLiteral("Deleting mail stored before, mail No.: %1").arg(msgNum);
     ctx.ShowStatus(QStringLiteral("Deleting..."), text, 0);
     ctx.AddLog(text);
-    client.Delete(msgNum);
+    Delete(client, msgNum);
     FMarkedDeleted.insert(key);
+    // Its files were put in place by an earlier pass: their names go to the disk before the QUIT
+    // all the same.
+    FFoldersRenamedInto.insert(QFileInfo(ctx.Options().InboxDir()).absolutePath());
+    if (!ctx.Options().AttFilesDir().isEmpty())
+        FFoldersRenamedInto.insert(QFileInfo(ctx.Options().AttFilesDir()).absolutePath());
 }
 
 QString TMailReceiver::MessageCopyPrefix()
@@ -504,6 +594,10 @@ bool TMailReceiver::SaveMailToInbox(TFetchedMessage& message)
         if (!QFile::remove(message.CopyPath) && QFileInfo::exists(message.CopyPath))
             throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(message.CopyPath), 0);
         message.CopyPath.clear();
+        // The names of the files put in place reach the disk with their folders, before the QUIT.
+        FFoldersRenamedInto.insert(QFileInfo(prepared.InboxPath).absolutePath());
+        for (const QString& path : prepared.AttachmentPaths)
+            FFoldersRenamedInto.insert(QFileInfo(path).absolutePath());
         FJournal.AddStored(FAccount, message.Key, message.JournalId);
     } catch (...) {
         if (inPlace)
@@ -517,8 +611,23 @@ bool TMailReceiver::SaveMailToInbox(TFetchedMessage& message)
     return true;
 }
 
-void TMailReceiver::EndSession(TPop3Client& client)
+void TMailReceiver::EndSession(TPop3Pipeline& client)
 {
+    // The names of the files put in place in this pass go to the disk with their folders, then the
+    // records of the messages stored, then the QUIT that deletes them: a machine that dies before
+    // the QUIT loses nothing (the messages stay on the server), and one that dies after it finds
+    // every deleted message's files under their names.
+    bool namesOnDisk = true;
+    for (const QString& folder : std::as_const(FFoldersRenamedInto))
+        namesOnDisk = SyncFolder(folder) && namesOnDisk;
+    FFoldersRenamedInto.clear();
+    if (!namesOnDisk && !FMarkedDeleted.isEmpty()) {
+        // Without the names on the disk nothing is deleted now; the records stay, so the next
+        // pass deletes those messages (after syncing the folders again) without storing them twice.
+        client.Abandon();
+        FMarkedDeleted.clear();
+        return;
+    }
     // The records of the messages stored in this session go to the disk once, before the QUIT
     // that deletes them; their files went there before each was recorded.
     try {
@@ -541,7 +650,7 @@ void TMailReceiver::EndSession(TPop3Client& client)
     FMarkedDeleted.clear();
 }
 
-void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client)
+void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Pipeline& client)
 {
     // The pass ends here, so the connection is closed before the idle wait: a long wait could
     // outlast the server's patience, and a connection it drops loses the deletions of this

@@ -8,11 +8,12 @@
 // own while the next ones come from the server; each is put in place, reported and deleted at its
 // turn, after its header is fetched then (a session that ended meanwhile shows there).
 #pragma once
-#include "mail/uPop3Client.h"
+#include "mail/uPop3Pipeline.h"
 #include "uDispatchContext.h"
 #include "uInboxWriter.h"
 #include "uReceiveJournal.h"
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <QMap>
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 
 class TMailReceiver : public IMailReceiver {
@@ -61,6 +63,7 @@ private:
         std::exception_ptr ReceiveError;  // the message could not be fetched
         int JournalId = 0;            // the message in the journal
         QString CopyPath;             // the message as it came from the server
+        std::shared_ptr<QFile> Copy;  // open while its transfer is asked for and not yet read
         std::shared_future<TPreparedMail> Prepared;  // its files, being written
     };
 
@@ -69,12 +72,17 @@ private:
     // The message at its turn: its header is fetched, then, unless it was stored before and the
     // mailbox still holds messages, the one fetched ahead is taken (or the message is fetched
     // now). Raises nothing: failures are kept for the reports.
-    TFetchedMessage FetchMessage(TPop3Client& client, const TPelvorOpt& options, int MsgNum, std::optional<TFetchedMessage> ahead);
-    // The message itself (unless it is known to be stored before), fetched before its turn, and
-    // its files started.
-    TFetchedMessage FetchAhead(TPop3Client& client, const TPelvorOpt& options, int MsgNum);
-    // The message into its copy in the inbox folder; a failure is kept in ReceiveError.
-    void RetrieveCopy(TPop3Client& client, const TPelvorOpt& options, TFetchedMessage& message);
+    // The answers to its header and count requests (sent in its turn's batch) are read here.
+    TFetchedMessage FetchMessage(TPop3Pipeline& client, const TPelvorOpt& options, int MsgNum, bool storedBefore,
+                                 std::optional<TFetchedMessage> ahead);
+    // The message itself (unless it is known to be stored before), asked for before its turn into
+    // its copy in the inbox folder: the request is queued for the next batch; a failure is kept
+    // in ReceiveError.
+    TFetchedMessage QueueFetchAhead(TPop3Pipeline& client, const TPelvorOpt& options, int MsgNum);
+    // Reads the answer to a message asked for ahead into its copy and starts its files.
+    void FinishFetchAhead(TPop3Pipeline& client, const TPelvorOpt& options, TFetchedMessage& message);
+    // Marks a message deleted (DELE); raises EPop3Error when the server refuses.
+    static void Delete(TPop3Pipeline& client, int msgNum);
     // Starts writing the files of a fetched message on a thread of its own.
     void StartPreparing(const TPelvorOpt& options, TFetchedMessage& message);
     // Writes the attachments of the message in its copy and its inbox file under a hidden name,
@@ -90,13 +98,13 @@ private:
     // Removes the files of a fetched message that will not be stored (after its writing ended).
     void DiscardFetched(TFetchedMessage& message);
     // Takes one message; false when the pass ends (the failure closed the connection).
-    bool ReceiveMessage(IDispatchContext& ctx, TPop3Client& client, TFetchedMessage& message, int counter, int count);
+    bool ReceiveMessage(IDispatchContext& ctx, TPop3Pipeline& client, TFetchedMessage& message, int counter, int count);
     // A message stored by an earlier session whose deletion was lost: deleted, not stored again.
-    void DeleteStoredBefore(IDispatchContext& ctx, TPop3Client& client, int msgNum, const QByteArray& key);
+    void DeleteStoredBefore(IDispatchContext& ctx, TPop3Pipeline& client, int msgNum, const QByteArray& key);
     // Closes the connection (QUIT), waits the idle time, then reports the cancel.
-    void IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Client& client);
+    void IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Pipeline& client);
     // Ends the session with QUIT and lets the journal forget the messages known to be gone.
-    void EndSession(TPop3Client& client);
+    void EndSession(TPop3Pipeline& client);
 
     TPop3Settings FPOP3;  // the client's settings of this pass
     QString FLastAttachmentName;
@@ -113,6 +121,9 @@ private:
     int FKeysKnown = 0;                       // messages whose key this session learned
     int FMessageCount = -1;                   // -1 until the server told it
     QSet<QByteArray> FMarkedDeleted;          // keys of the messages marked deleted (DELE)
+    QSet<QString> FFoldersRenamedInto;        // folders that got a file renamed into place for a stored message
+    bool FNoTop = false;                      // the server refused TOP: headers come through RETR
+    QList<int> FAnswersDue;                   // messages asked for ahead in the batch being built, in order
     QMap<int, TFetchedMessage> FAhead;        // messages fetched before their turn, by number
     std::shared_future<void> FLastNamed;      // set once the message fetched last has named its files
     QList<std::shared_future<TPreparedMail>> FPreparing;  // the writings that may still run

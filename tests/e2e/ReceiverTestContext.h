@@ -3,6 +3,7 @@
 #pragma once
 #include "TestSupport.h"
 #include "core/uAppContext.h"
+#include "core/uEMXmlParser.h"
 #include "processor/uDispatchContext.h"
 #include <QDir>
 #include <QStringList>
@@ -133,4 +134,33 @@ inline void FillReceiverOptions(TPelvorOpt& options, const testsupport::MailServ
     options.SetPOP3SSL(true);
     options.SetInboxDir(folder + QStringLiteral("/Inbox/"));
     options.SetAttFilesDir(folder + QStringLiteral("/AttFiles/"));
+}
+
+// Settings for a pass without TLS over a fake server's mailbox on 127.0.0.1, writing into the folders
+// of PrepareReceiverFolders, with no idle wait after a failure.
+inline TPelvorOpt FakeServerReceiverOptions(int port, const QString& folder)
+{
+    TPelvorOpt options;
+    options.SetPOP3Host(QStringLiteral("127.0.0.1"));
+    options.SetPOP3Port(port);
+    options.SetAccountName(QStringLiteral("b@example.org"));
+    options.SetPassword(QStringLiteral("secret"));
+    options.SetPOP3SSL(false);
+    options.SetInboxDir(folder + QStringLiteral("/Inbox/"));
+    options.SetAttFilesDir(folder + QStringLiteral("/AttFiles/"));
+    options.SetIdleSecs(0);
+    return options;
+}
+
+// The subjects of the inbox files in the folder, sorted.
+inline QStringList InboxSubjects(const QString& inbox)
+{
+    QStringList subjects;
+    for (const QString& name : QDir(inbox).entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+        TEMXmlParser doc;
+        doc.LoadFromFile(inbox + name);
+        subjects << doc.Subject();
+    }
+    subjects.sort();
+    return subjects;
 }
