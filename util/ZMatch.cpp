@@ -1,74 +1,122 @@
 #include "ZMatch.h"
 #include "platform/uSysUtils.h"
 #include "util/Zstrrtns.h"
+#include <cstring>
 
 namespace {
 
 const QChar AnyRun = QLatin1Char('*');
-constexpr char16_t AnyOne = u'?';
 
-// One character upper-cased as UpperCaseAscii does, for the matching loops.
-inline char16_t UpperAscii(char16_t c)
+// Four characters of text at s against four of the part at k, masked: 0 when they fit.
+inline quint64 WordDiffers(const char16_t* s, const TzFoldedText& part, qsizetype k)
 {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+    quint64 text, want, mask;
+    std::memcpy(&text, s + k, sizeof text);
+    std::memcpy(&want, part.Chars.data() + k, sizeof want);
+    std::memcpy(&mask, part.Masks.data() + k, sizeof mask);
+    return (text & mask) ^ want;
 }
 
-// s at pos holds the piece: every piece character but "?" equals the character under it after
-// upper-casing. The piece is upper-cased already; the caller has checked the length.
-inline bool PieceAt(QStringView s, qsizetype pos, const QString& upperPiece)
+// The text at s holds the prepared part: every character, ANDed with its mask, equals the
+// part's character. Four characters go in one 64-bit compare (a part not a multiple of four
+// long ends with four that overlap the ones before), and the differences are gathered without
+// an early exit: the loops run a count fixed by the part, so the one branch on the answer is
+// the only one the name's characters decide. The caller has checked the length.
+inline bool FitsAt(const char16_t* s, const TzFoldedText& part)
 {
-    const char16_t* text = s.utf16() + pos;
-    const char16_t* piece = QStringView(upperPiece).utf16();
-    for (qsizetype k = 0, n = upperPiece.size(); k < n; ++k)
-        if (piece[k] != AnyOne && piece[k] != UpperAscii(text[k]))
-            return false;
-    return true;
+    const qsizetype n = part.size();
+    if (n < 4) {
+        unsigned differ = 0;
+        for (qsizetype k = 0; k < n; ++k)
+            differ |= (s[k] & part.Masks[k]) ^ part.Chars[k];
+        return differ == 0;
+    }
+    quint64 differ = 0;
+    for (qsizetype k = 0; k + 4 <= n; k += 4)
+        differ |= WordDiffers(s, part, k);
+    if (n % 4 != 0)
+        differ |= WordDiffers(s, part, n - 4);
+    return differ == 0;
 }
 
-// s begins with the upper-cased text, compared literally ("?" is a wildcard in patterns only).
-bool StartsWithUpper(QStringView s, const QString& upperText)
+// None of the length characters at s is a dot.
+inline bool HasNoDot(const char16_t* s, qsizetype length)
 {
-    if (s.size() < upperText.size())
+    bool dot = false;
+    for (qsizetype k = 0; k < length; ++k)
+        dot |= s[k] == u'.';
+    return !dot;
+}
+
+// The leftmost occurrence of the piece between middle and end; middle moves to the text after it.
+inline bool FindIncludePiece(const char16_t*& middle, const char16_t* end, const TzFoldedText& piece)
+{
+    const qsizetype n = piece.size();
+    const qsizetype lastStart = (end - middle) - n;
+    if (n >= 4) {
+        // Most places fail on the piece's first four characters: one compare, the piece's
+        // word kept in registers.
+        quint64 want, mask;
+        std::memcpy(&want, piece.Chars.data(), sizeof want);
+        std::memcpy(&mask, piece.Masks.data(), sizeof mask);
+        for (qsizetype pos = 0; pos <= lastStart; ++pos) {
+            quint64 text;
+            std::memcpy(&text, middle + pos, sizeof text);
+            if ((text & mask) == want && FitsAt(middle + pos, piece)) {
+                middle += pos + n;
+                return true;
+            }
+        }
         return false;
-    const char16_t* text = s.utf16();
-    const char16_t* upper = QStringView(upperText).utf16();
-    for (qsizetype k = 0, n = upperText.size(); k < n; ++k)
-        if (upper[k] != UpperAscii(text[k]))
-            return false;
-    return true;
-}
-
-// The leftmost occurrence of the piece in middle; middle becomes the text after it.
-bool FindIncludePiece(QStringView& middle, const QString& upperPiece)
-{
-    const qsizetype lastStart = middle.size() - upperPiece.size();
-    const char16_t* text = middle.utf16();
-    const char16_t first = upperPiece.isEmpty() ? AnyOne : upperPiece.front().unicode();
+    }
     for (qsizetype pos = 0; pos <= lastStart; ++pos) {
-        // Most places fail on the first character: test it before the whole piece.
-        if (first != AnyOne && UpperAscii(text[pos]) != first)
-            continue;
-        if (PieceAt(middle, pos, upperPiece)) {
-            middle = middle.sliced(pos + upperPiece.size());
+        if (FitsAt(middle + pos, piece)) {
+            middle += pos + n;
             return true;
         }
     }
     return false;
 }
 
+// The place of the text's last dot, -1 when it has none.
+// A plain backward scan: names are short, and Qt's lastIndexOf costs more than the match itself.
+inline qsizetype LastDot(const char16_t* text, qsizetype length)
+{
+    for (qsizetype dot = length - 1; dot >= 0; --dot)
+        if (text[dot] == u'.')
+            return dot;
+    return -1;
+}
+
 // A name or mask split at its last dot: the part before it and the part after it (without the
 // dot); no dot gives the whole text and an empty extension.
-// A plain backward scan: names are short, and Qt's lastIndexOf costs more than the match itself.
 std::pair<QStringView, QStringView> SplitAtLastDot(QStringView name)
 {
-    const char16_t* text = name.utf16();
-    for (qsizetype dot = name.size() - 1; dot >= 0; --dot)
-        if (text[dot] == u'.')
-            return { name.first(dot), name.sliced(dot + 1) };
-    return { name, QStringView() };
+    const qsizetype dot = LastDot(name.utf16(), name.size());
+    if (dot < 0)
+        return { name, QStringView() };
+    return { name.first(dot), name.sliced(dot + 1) };
 }
 
 } // namespace
+
+TzFoldedText::TzFoldedText(QStringView text, bool questionIsWild)
+{
+    const QString upper = UpperCaseAscii(text.toString());
+    Chars.reserve(upper.size());
+    Masks.reserve(upper.size());
+    for (const QChar c : upper) {
+        if (questionIsWild && c == QLatin1Char('?')) {
+            Chars.push_back(0);
+            Masks.push_back(0);
+        } else {
+            Chars.push_back(c.unicode());
+            // Upper-cased, a letter is "A" to "Z": its lower-case twin differs only in bit 0x20.
+            const bool letter = c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+            Masks.push_back(letter ? 0xFFDF : 0xFFFF);
+        }
+    }
+}
 
 TzWildMatch::TzWildMatch(const QString& xPattern)
 {
@@ -96,41 +144,50 @@ void TzWildMatch::SetPattern(const QString& xPattern)
         FIncludeList = middle.split(AnyRun, Qt::SkipEmptyParts);
     }
 
-    FBeginByUpper = UpperCaseAscii(FBeginBy);
-    FEndByUpper = UpperCaseAscii(FEndBy);
-    FIncludeListUpper.clear();
+    FBeginByFolded = TzFoldedText(FBeginBy, true);
+    FEndByFolded = TzFoldedText(FEndBy, true);
+    FIncludeListFolded.clear();
     for (const QString& piece : FIncludeList)
-        FIncludeListUpper.append(UpperCaseAscii(piece));
+        FIncludeListFolded.emplace_back(piece, true);
+    FMatchesAll = FBeginBy.isEmpty() && FEndBy.isEmpty() && FIncludeList.isEmpty();
 }
 
 bool TzWildMatch::WildMatch(QStringView xString) const
 {
-    if (FPattern.isEmpty() && xString.isEmpty())
+    // Also the case of an empty pattern and an empty string.
+    if (FMatchesAll)
         return true;
-    if (FBeginBy.isEmpty() && FEndBy.isEmpty() && FIncludeList.isEmpty())
-        return true;
-    const qsizetype beginLength = FBeginBy.size();
-    const qsizetype endLength = FEndBy.size();
-    if (xString.size() < beginLength + endLength)
+    const char16_t* text = xString.utf16();
+    const qsizetype length = xString.size();
+    if (length < FBeginByFolded.size() + FEndByFolded.size())
         return false;
-    if (!PieceAt(xString, 0, FBeginByUpper))
-        return false;
+    return FitsAt(text, FBeginByFolded) && MatchesAfterBeginBy(text, length);
+}
 
-    const QStringView rest = xString.sliced(beginLength);
+bool TzWildMatch::MatchesAfterBeginBy(const char16_t* text, qsizetype length) const
+{
+    const qsizetype beginLength = FBeginByFolded.size();
+    const qsizetype endLength = FEndByFolded.size();
     if (endLength == 0) {
         // A pattern without "*" must cover the whole string.
-        if (!rest.isEmpty() && !FAnyTail)
+        if (length > beginLength && !FAnyTail)
             return false;
-    } else if (!PieceAt(rest, rest.size() - endLength, FEndByUpper)) {
+    } else if (!FitsAt(text + length - endLength, FEndByFolded)) {
         return false;
     }
 
     // Each piece is searched between the two fixed parts, after the previous piece.
-    QStringView middle = rest.first(rest.size() - endLength);
-    for (const QString& piece : FIncludeListUpper)
-        if (!FindIncludePiece(middle, piece))
+    const char16_t* middle = text + beginLength;
+    const char16_t* middleEnd = text + length - endLength;
+    for (const TzFoldedText& piece : FIncludeListFolded)
+        if (!FindIncludePiece(middle, middleEnd, piece))
             return false;
     return true;
+}
+
+qsizetype TzWildMatch::MinLength() const
+{
+    return FMatchesAll ? 0 : FBeginByFolded.size() + FEndByFolded.size();
 }
 
 TzFileMatch::TzFileMatch(const QString& xFileMask)
@@ -144,7 +201,8 @@ void TzFileMatch::SetMask(const QString& xFileMask)
 {
     const qsizetype lastSlash = xFileMask.lastIndexOf(QLatin1Char('/'));
     FFilePath = xFileMask.first(lastSlash + 1);
-    FFilePathUpper = UpperCaseAscii(FFilePath);
+    // The folder part compares literally: a "?" there is no wildcard.
+    FFilePathFolded = TzFoldedText(FFilePath, false);
     FFileMask = xFileMask.sliced(lastSlash + 1);
     // A mask that ends with its dot, or has none, sets no condition on the extension.
     const auto [base, extension] = SplitAtLastDot(FFileMask);
@@ -152,29 +210,39 @@ void TzFileMatch::SetMask(const QString& xFileMask)
     FExtMatch.SetPattern(extension.toString());
     const bool fixedExtension = !extension.isEmpty() && !extension.contains(AnyRun);
     FExtLength = fixedExtension ? extension.size() : -1;
+    // Such an extension is tested with its dot, which makes "*.xml" one four-character compare.
+    FDotAndExtFolded = TzFoldedText(fixedExtension ? QLatin1Char('.') + extension.toString() : QString(), true);
 }
 
 bool TzFileMatch::FileMatch(QStringView xFilePath, QStringView xFileName) const
 {
-    if (!FFilePathUpper.isEmpty()) {
-        // A prefix test: files in sub-folders of the mask's folder pass too.
-        if (!StartsWithUpper(xFilePath, FFilePathUpper))
-            return false;
-    }
+    // A prefix test: files in sub-folders of the mask's folder pass too.
+    if (xFilePath.size() < FFilePathFolded.size() || !FitsAt(xFilePath.utf16(), FFilePathFolded))
+        return false;
+
+    const char16_t* name = xFileName.utf16();
+    const qsizetype length = xFileName.size();
+    // The base name is the start of the file name, so the base pattern's fixed start must fit the
+    // name's first characters; a base too short for the pattern fails anyway.
+    const TzFoldedText& baseStart = FBaseMatch.FBeginByFolded;
+    const qsizetype baseMinLength = FBaseMatch.MinLength();
+
     if (FExtLength > 0) {
         // An extension pattern without "*" fits only extensions of its own length: the name's
-        // last dot must stand just before its last FExtLength characters. Most names fail this
-        // test at once, without the search for their last dot.
-        const qsizetype dot = xFileName.size() - FExtLength - 1;
-        if (dot < 0 || xFileName.at(dot) != QLatin1Char('.'))
+        // last dot must stand just before its last FExtLength characters, and the pattern is
+        // then its fixed start alone. The start of the name, the dot and the extension are
+        // tested together, so one branch decides most names.
+        const qsizetype dot = length - FExtLength - 1;
+        if (dot < baseMinLength)
             return false;
-        const QStringView extension = xFileName.sliced(dot + 1);
-        // A plain loop: the extension is a few characters, too short for Qt's vectorised search.
-        for (const QChar c : extension)
-            if (c == QLatin1Char('.'))
-                return false;
-        return FExtMatch.WildMatch(extension) && FBaseMatch.WildMatch(xFileName.first(dot));
+        const bool fits = FitsAt(name, baseStart) & FitsAt(name + dot, FDotAndExtFolded)
+            & HasNoDot(name + dot + 1, FExtLength);
+        return fits && (FBaseMatch.FMatchesAll || FBaseMatch.MatchesAfterBeginBy(name, dot));
     }
+
+    // Any other extension pattern: the fixed start is tested first, before the last dot is sought.
+    if (length < baseStart.size() || !FitsAt(name, baseStart))
+        return false;
     const auto [base, extension] = SplitAtLastDot(xFileName);
     // Both are pure tests; the extension's, short and the more selective, goes first.
     return FExtMatch.WildMatch(extension) && FBaseMatch.WildMatch(base);

@@ -6,8 +6,23 @@
 #include <QStringList>
 #include <QStringView>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+// A fixed part of a pattern prepared for comparison in place: each character with the mask its
+// text character is ANDed with before the compare (0xFFDF folds "a" to "z" onto "A" to "Z" and
+// nothing else; 0 with a zero character lets a "?" match anything), so a match needs no
+// upper-cased copy of the string and compares four characters at a time.
+struct TzFoldedText {
+    std::u16string Chars;
+    std::u16string Masks;
+
+    TzFoldedText() = default;
+    // questionIsWild: "?" matches any one character (patterns) or only itself (folder parts).
+    TzFoldedText(QStringView text, bool questionIsWild);
+    qsizetype size() const { return static_cast<qsizetype>(Chars.size()); }
+};
 
 class TzWildMatch {
 public:
@@ -32,10 +47,18 @@ private:
     bool FAnyTail = false;     // the pattern ends with "*"
     QString FPattern;
 
-    // The same parts upper-cased once, so a match folds only the string's characters.
-    QString FBeginByUpper;
-    QString FEndByUpper;
-    QStringList FIncludeListUpper;
+    // The same parts prepared once, so a match reads the string in place and copies nothing.
+    TzFoldedText FBeginByFolded;
+    TzFoldedText FEndByFolded;
+    std::vector<TzFoldedText> FIncludeListFolded;
+    bool FMatchesAll = true;   // empty, or "*" only
+
+    // The match for a string at least MinLength() long whose start fits BeginBy already.
+    bool MatchesAfterBeginBy(const char16_t* text, qsizetype length) const;
+    // A string shorter than this fails at once: the fixed start and end need their characters.
+    qsizetype MinLength() const;
+
+    friend class TzFileMatch;
 };
 
 // One file mask: an optional folder part (up to and including its last "/"), a pattern for the
@@ -60,9 +83,11 @@ private:
     TzWildMatch FExtMatch;
     QString FFileMask;
     QString FFilePath;
-    QString FFilePathUpper;
+    TzFoldedText FFilePathFolded;
     // The length of the extension pattern when it holds no "*" and is not empty, else -1.
     qsizetype FExtLength = -1;
+    // That extension pattern with the dot before it, prepared.
+    TzFoldedText FDotAndExtFolded;
 };
 
 // File masks in the order they were added; a file matches the list when one of them matches.

@@ -94,6 +94,46 @@ TEST(ZMatch, FileMaskCases)
     }
 }
 
+// The name's fixed start, its last dot and the extension are tested together, four characters at a
+// time, before the base name is split off: names around those lengths and places.
+TEST(ZMatch, FileMaskFixedPartsAtTheEdgesOfTheName)
+{
+    const QList<FileCase> cases {
+        // "?" in the fixed start may take a dot that lies before the last one.
+        { "20??*MAIL*.x?l", "/m/", "20.1MAIL.xml", true }, { "20??*MAIL*.x?l", "/m/", "2024MAIL.XSL", true },
+        { "20??*MAIL*.x?l", "/m/", "1024MAIL.xml", false }, { "20??*MAIL*.x?l", "/m/", "2024MAILxml", false },
+        { "20??*MAIL*.x?l", "/m/", "2.xml", false }, { "20??*MAIL*.x?l", "/m/", "20MAI.xml", false },
+        { "20??*MAIL*.x?l", "/m/", "2024MAIL.x.l", false }, { "20??*MAIL*.x?l", "/m/", ".xml", false },
+        { "20??*MAIL*.x?l", "/m/", "", false }, { "20??*MAIL*.x?l", "/m/", "2024.MAIL.xml", true },
+        // The start fits the name, but the name's last dot cuts the base name short.
+        { "abc?e*", "/m/", "abc.e", false }, { "abc?e*", "/m/", "abc.e.txt", true }, { "abc?e*", "/m/", "ABCXE", true },
+        { "abcde*", "/m/", "abcd", false }, { "abcde*", "/m/", "abcdX", false }, { "abcde*", "/m/", "Xbcde.txt", false },
+        // Extensions of one to five characters, the dot with them.
+        { "*.x", "/m/", "a.X", true }, { "*.x", "/m/", ".x", true }, { "*.x", "/m/", "x", false },
+        { "*.x", "/m/", "a.xx", false }, { "*.x", "/m/", "a.x.", false },
+        { "*.xml", "/m/", "..xml", true }, { "*.xml", "/m/", "a.xml.", false }, { "*.xml", "/m/", "axml", false },
+        { "*.html5", "/m/", "A.HTML5", true }, { "*.html5", "/m/", "a.html6", false }, { "*.html5", "/m/", "a.htm5", false },
+        { "*.html5", "/m/", "ahtml5", false }, { "*.h?ml5", "/m/", "a.h.ml5", false }, { "*.h?ml5", "/m/", ".hxml5", true },
+        // A fixed end of the base name right before the dot.
+        { "*ab.xml", "/m/", "ab.xml", true }, { "*ab.xml", "/m/", "b.xml", false }, { "*ab.xml", "/m/", "xAB.xml", true },
+        // Pieces of more than four characters, and one that ends where the fixed end begins.
+        { "*mailx*.eml", "/m/", "2024MAILX1.eml", true }, { "*mailx*.eml", "/m/", "2024MAIL1X.eml", false },
+        { "a*bcde*f.txt", "/m/", "abcdef.txt", true }, { "a*bcde*f.txt", "/m/", "abcdf.txt", false },
+        // Only "a" to "z" fold: characters one bit 0x20 apart are otherwise different.
+        { "@*.x", "/m/", "`1.x", false }, { "*[.x", "/m/", "a{.x", false }, { "a*.x", "/m/", "\u0141.x", false },
+        { "a*.x", "/m/", "\u0161.x", false }, { "*.\u00c0", "/m/", "a.\u00e0", false }, { "*.\u00c0", "/m/", "a.\u00c0", true },
+    };
+    for (const FileCase& c : cases) {
+        const TzFileMatch mask(c.mask);
+        EXPECT_EQ(mask.FileMatch(c.folder, c.name), c.matches) << '"' << c.mask.toStdString() << "\" on \"" << c.name.toStdString() << '"';
+        // The same name cut from a longer text whose characters around it would fit the mask:
+        // nothing outside the name may be read.
+        const QString around = QStringLiteral("20ab") + c.name + QStringLiteral("MAILX.xml");
+        EXPECT_EQ(mask.FileMatch(c.folder, QStringView(around).sliced(4, c.name.size())), c.matches)
+            << '"' << c.mask.toStdString() << "\" on \"" << c.name.toStdString() << "\" inside a longer text";
+    }
+}
+
 TEST(ZMatch, FolderPartIsAnUpperCasedPrefixOfTheFilesFolder)
 {
     const TzFileMatch mask(QStringLiteral("/home/Post/in?/*.xml"));
