@@ -16,19 +16,22 @@ constexpr int MaxComparesPerClockRead = 4096;
 // Ranges of three items up to this many are sorted by insertion: below it a partition costs more
 // compares and calls than the insertion does. Two items keep their partition.
 constexpr long long InsertionSortMaxCount = 16;
+// Ranges larger than this take the ninther as their pivot, smaller ones the median of three.
+constexpr long long NintherMinCount = 128;
 // Exchanges after which an insertion sort gives a range that looked ordered back to the sort.
 constexpr int PartialInsertionSortExchanges = 8;
 // Children per heap node. Four halve the levels but cost more compares than the cache misses
 // they save on a million records; eight are slower still.
 constexpr long long HeapArity = 2;
 
-// Partitions a range may spend before it is heapsorted: 2 * log2(n). Quicksort on a
-// middle pivot goes as deep as the range is long on inputs such as organ pipes; past this
-// depth the range is sorted in n log n whatever the input.
-int DepthBudget(int L, int R)
+// Highly unbalanced partitions a sort may spend before the range is heapsorted: log2(n), as
+// pdqsort allows. Quicksort goes as deep as the range is long on inputs that defeat its pivot
+// choice (organ pipes, an adversary); past this count the range is sorted in n log n whatever the
+// input, while balanced partitions, however many, cost nothing of it.
+int UnbalancedBudget(int L, int R)
 {
     const auto count = static_cast<unsigned long long>(static_cast<long long>(R) - L + 1);
-    return 2 * (std::bit_width(count) - 1);
+    return std::bit_width(count) - 1;
 }
 
 // The index at which a scan from `from` towards `end` must stop to look at the budget and the clock
@@ -139,7 +142,7 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
     // first test of the sort, before any exchange.
     PumpEvents();
     if (FromIndex <= ToIndex)
-        SortRange(FromIndex, ToIndex, SortOrder, DepthBudget(FromIndex, ToIndex));
+        SortRange(FromIndex, ToIndex, SortOrder, UnbalancedBudget(FromIndex, ToIndex));
 
     // A last pump; the answer is the flag as it stood before it.
     const bool aborted = FAbort;
@@ -147,7 +150,7 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
     return !aborted;
 }
 
-bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
+bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
 {
     const CompareCall::Bound compare = FSortCompare.Bind();
     const ExchangeCall::Bound exchange = FSortExchange.Bind();
@@ -161,18 +164,24 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
             return false;
         CountRecursion();
         const long long count = static_cast<long long>(R) - L + 1;
-        if (depthLeft <= 0 || (count > 2 && count <= InsertionSortMaxCount)) {
+        if (unbalancedLeft <= 0 || (count > 2 && count <= InsertionSortMaxCount)) {
             ticks.Save();
-            const bool done = depthLeft <= 0 ? HeapSortRange(L, R, SortOrder) : InsertionSortRange(L, R, SortOrder, INT_MAX) == Finish::Done;
+            const bool done = unbalancedLeft <= 0 ? HeapSortRange(L, R, SortOrder) : InsertionSortRange(L, R, SortOrder, INT_MAX) == Finish::Done;
             ticks.Load();
             return done;
         }
-        --depthLeft;
 
         int i = L;
         int j = R;
         // The pivot is compared in place, by its index, and followed when it is exchanged.
         int p = static_cast<int>((static_cast<long long>(L) + R) / 2);
+        if (count > InsertionSortMaxCount) {
+            ticks.Save();
+            const bool chosen = MedianToMiddle(L, R, p, SortOrder);
+            ticks.Load();
+            if (!chosen)
+                return false;
+        }
         // Whether an exchange of this pass changed the order: one of two items that both equal
         // the pivot does not.
         bool reordered = false;
@@ -247,7 +256,18 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
         // whatever the callback answers.
         bool leftOpen = L < j;
         bool rightOpen = i < R;
-        if (!reordered && count > 2) {
+        // A part smaller than an eighth of the range counts against the budget. While budget is
+        // left, a few items of each part are exchanged with items a quarter into it, as pdqsort
+        // does: that breaks the patterns (organ pipes, runs) that made the pivot a poor one, so
+        // the next partitions are balanced again instead of using the budget up.
+        const bool unbalanced = std::min(static_cast<long long>(j) - L, static_cast<long long>(R) - i) + 1 < count / 8;
+        if (unbalanced && --unbalancedLeft > 0) {
+            // When the scans met on one item (i = j), that item belongs to both parts and was not
+            // compared: it stays where it is, so each part keeps its own items.
+            BreakPatterns(L, std::min(j, i - 1));
+            BreakPatterns(std::max(i, j + 1), R);
+        }
+        if (!unbalanced && !reordered && count > 2) {
             // The range was partitioned already and is likely ordered: a part that an insertion
             // sort finishes with a few exchanges is done, the others are sorted on.
             ticks.Save();
@@ -267,10 +287,10 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
             ticks.Save();
             bool done;
             if (static_cast<long long>(j) - L < static_cast<long long>(R) - i) {
-                done = SortRange(L, j, SortOrder, depthLeft);
+                done = SortRange(L, j, SortOrder, unbalancedLeft);
                 L = i;
             } else {
-                done = SortRange(i, R, SortOrder, depthLeft);
+                done = SortRange(i, R, SortOrder, unbalancedLeft);
                 R = j;
             }
             ticks.Load();
@@ -283,6 +303,54 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int depthLeft)
         } else {
             return true;
         }
+    }
+}
+
+// Orders the items at a, b and c through the callbacks, so that the one at b is their median.
+bool TzQuickSort::SortThree(int a, int b, int c, int SortOrder)
+{
+    const CompareCall::Bound compare = FSortCompare.Bind();
+    const ExchangeCall::Bound exchange = FSortExchange.Bind();
+    Ticks ticks(*this);
+    const auto order = [&](int x, int y) {
+        if (FAbort)
+            return false;
+        ticks.Count();
+        if (compare(y, x, SortOrder) < 0)
+            exchange(x, y);
+        return true;
+    };
+    return order(a, b) && order(b, c) && order(a, b);
+}
+
+// Brings the median of the first, middle and last item to the middle index m; on large ranges the
+// median of three such medians (Tukey's ninther). The middle item alone is a poorer guess: on a
+// million random items the ninther saves about one compare in seven, which counts where the
+// compare callback is dear; and with pattern breaking it keeps organ pipes from the heap phase.
+bool TzQuickSort::MedianToMiddle(int L, int R, int m, int SortOrder)
+{
+    if (static_cast<long long>(R) - L + 1 <= NintherMinCount)
+        return SortThree(L, m, R, SortOrder);
+    return SortThree(L, m, R, SortOrder) && SortThree(L + 1, m - 1, R - 1, SortOrder)
+        && SortThree(L + 2, m + 1, R - 2, SortOrder) && SortThree(m - 1, m, m + 1, SortOrder);
+}
+
+// Exchanges the first and last items of a part (three of each on large parts) with the items a
+// quarter of the part further in; no compares. Parts an insertion sort finishes are left alone.
+void TzQuickSort::BreakPatterns(int first, int last)
+{
+    const long long count = static_cast<long long>(last) - first + 1;
+    if (count <= InsertionSortMaxCount)
+        return;
+    const ExchangeCall::Bound exchange = FSortExchange.Bind();
+    const int quarter = static_cast<int>(count / 4);
+    exchange(first, first + quarter);
+    exchange(last, last - quarter);
+    if (count > NintherMinCount) {
+        exchange(first + 1, first + 1 + quarter);
+        exchange(first + 2, first + 2 + quarter);
+        exchange(last - 1, last - 1 - quarter);
+        exchange(last - 2, last - 2 - quarter);
     }
 }
 

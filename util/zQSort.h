@@ -143,9 +143,13 @@ private:
     // more than the budget has left, so the error comes at the same count as with a look at
     // every compare.
     void TicksSpent();
-    // Partitions and loops on the larger part; the range falls back to heapsort once depthLeft
-    // partitions have been spent on it. False when stopped by Abort.
-    bool SortRange(int L, int R, int SortOrder, int depthLeft);
+    // Partitions and loops on the larger part; the range falls back to heapsort once
+    // unbalancedLeft highly unbalanced partitions have been spent on its way. False when stopped
+    // by Abort.
+    bool SortRange(int L, int R, int SortOrder, int unbalancedLeft);
+    void BreakPatterns(int first, int last);
+    bool SortThree(int a, int b, int c, int SortOrder);
+    bool MedianToMiddle(int L, int R, int m, int SortOrder);
     Finish InsertionSortRange(int L, int R, int SortOrder, int exchangeLimit);
     bool HeapSortRange(int L, int R, int SortOrder);
     bool SiftDown(int L, long long root, long long count, int SortOrder);

@@ -139,6 +139,20 @@ struct Adversary {
     }
 };
 
+// The values McIlroy's adversary settles on while this sorter sorts n items: sorted again, they
+// draw the same compares, so the sort spends its budget of unbalanced partitions and ends in the
+// heap phase. compares is the count of that sort.
+std::vector<int> AdversaryInput(int n, long long& compares)
+{
+    Adversary adversary(n);
+    TzQuickSort sorter;
+    sorter.SetCompareFunction([&](int a, int b, int) { return adversary.Compare(a, b); });
+    sorter.SetExchangeProcedure([&](int a, int b) { std::swap(adversary.itemAt[a], adversary.itemAt[b]); });
+    sorter.Execute(0, n - 1, 0);
+    compares = adversary.compareCount;
+    return adversary.value;
+}
+
 // Runs work on a thread with a stack of the given size: a sort that recursed as deep as the list
 // is long would crash here.
 void RunWithStack(size_t stackSize, std::function<void()> work)
@@ -323,6 +337,8 @@ TEST(zQSort, TheCompareCountMatchesTheCallbackCalls)
     std::vector<int> sorted(200000);
     for (int k = 0; k < 200000; ++k)
         sorted[k] = k;
+    long long adversaryCompares = 0;
+    const std::vector<int> adversary = AdversaryInput(200000, adversaryCompares);
     const std::vector<Case> cases {
         { "random", RandomValues(200000, 1 << 30, 13), -1 },
         { "sorted", sorted, -1 },
@@ -330,7 +346,8 @@ TEST(zQSort, TheCompareCountMatchesTheCallbackCalls)
         { "four values", RandomValues(200000, 4, 14), -1 },
         { "organ pipe", OrganPipe(200000), -1 },
         { "stopped in a scan", RandomValues(200000, 1 << 30, 15), 123457 },
-        { "stopped in the heap", OrganPipe(200000), 7654321 },
+        { "adversary", adversary, -1 },
+        { "stopped in the heap", adversary, adversaryCompares - 100000 },
     };
     for (const Case& c : cases) {
         BudgetProbe sorter;
