@@ -36,6 +36,15 @@ public:
     Result operator()(Args... args) const { return FInvoke(FTarget.get(), args...); }
     explicit operator bool() const { return FInvoke != nullptr; }
 
+    // The call as a pair of plain values, for a loop to keep in registers: the copy held here
+    // stays alive as long as the sort that reads it.
+    struct Bound {
+        Result (*Invoke)(void*, Args...);
+        void* Target;
+        Result operator()(Args... args) const { return Invoke(Target, args...); }
+    };
+    Bound Bind() const { return { FInvoke, FTarget.get() }; }
+
 private:
     std::shared_ptr<void> FTarget;
     Result (*FInvoke)(void*, Args...) = nullptr;
@@ -77,16 +86,14 @@ public:
 
     // The stop flag as it stands, read before pending events get their turn (so a stop requested
     // by a handler that runs now is seen at the next call). Events run here when 15 ms have passed
-    // since they last ran: a pump at every call would cost more than the sort.
+    // since they last ran: a pump at every call would cost more than the sort. The sort itself
+    // reads the flag before every compare and pumps from its compare count (TicksSpent).
     bool IsAborted();
 
 protected:
     // The budgets against run-away callbacks; each raises once its count passes the budget.
-    void CountCompare()
-    {
-        if (++FNCompares > FMaxCompares)
-            ComparesExceeded();
-    }
+    // Compares are counted on a tick count granted by TicksSpent (see there); FNCompares holds
+    // the count as of the last grant during a sort and the whole count once it has ended.
     void CountRecursion();
 
     int FMaxRecursions = 0;
@@ -95,23 +102,58 @@ protected:
     int FNCompares = 0;
 
 private:
+    // The compares a loop may still count before it looks at the budget and the clock, kept in
+    // the loop's own local (a register) and written back before anything else can read it.
+    class Ticks {
+    public:
+        explicit Ticks(TzQuickSort& sorter)
+            : FSorter(sorter)
+            , FLeft(sorter.FTicksLeft)
+        {
+        }
+        ~Ticks() { Save(); }
+        Ticks(const Ticks&) = delete;
+        Ticks& operator=(const Ticks&) = delete;
+        void Save() { FSorter.FTicksLeft = FLeft; }
+        void Load() { FLeft = FSorter.FTicksLeft; }
+        // Counts one compare, before its callback call.
+        void Count()
+        {
+            if (FLeft == 0) {
+                Save();
+                FSorter.TicksSpent();
+                Load();
+            }
+            --FLeft;
+        }
+        // For a scan that counts one compare per step: the compares it may count before the
+        // next look, and the steps it took.
+        int Left() const { return FLeft; }
+        void Spend(int compares) { FLeft -= compares; }
+
+    private:
+        TzQuickSort& FSorter;
+        int FLeft;
+    };
+    enum class Finish { Done, GaveUp, Aborted };
+
     [[noreturn]] void Error(const QString& message) const;
-    [[noreturn]] void ComparesExceeded() const;
-    // IsAborted for the sort's own tests: the same answer, the clock look kept out of line.
-    bool TestAbort()
-    {
-        const bool aborted = FAbort;
-        if (--FTestsToClockRead <= 0)
-            PumpEventsNowAndThen();
-        return aborted;
-    }
-    // Partitions and loops on the larger part; the range falls back to heapsort once depthLeft
-    // partitions have been spent on it. False when stopped by Abort.
-    bool SortRange(int L, int R, int SortOrder, int depthLeft);
+    // Adds the ticks granted last to the count and raises when the compare about to be counted
+    // passes the budget; reads the clock, pumps when it is time and grants the next ticks, never
+    // more than the budget has left, so the error comes at the same count as with a look at
+    // every compare.
+    void TicksSpent();
+    // Partitions and loops on the larger part; the range falls back to heapsort once
+    // unbalancedLeft highly unbalanced partitions have been spent on its way. False when stopped
+    // by Abort.
+    bool SortRange(int L, int R, int SortOrder, int unbalancedLeft);
+    void BreakPatterns(int first, int last);
+    bool SortThree(int a, int b, int c, int SortOrder);
+    bool MedianToMiddle(int L, int R, int m, int SortOrder);
+    Finish InsertionSortRange(int L, int R, int SortOrder, int exchangeLimit);
     bool HeapSortRange(int L, int R, int SortOrder);
     bool SiftDown(int L, long long root, long long count, int SortOrder);
     void PumpEvents();
-    void PumpEventsNowAndThen();
 
     bool FIsExecuting = false;
     TzQuickSortCompareFunction FCompareFunction;
@@ -125,12 +167,14 @@ private:
     CompareCall FSortCompare;
     ExchangeCall FSortExchange;
 
+    int FTicksLeft = 0;
+    int FTicksGranted = 0;
+
     // Pending events run at the start, at the end and at most every PumpInterval in between:
-    // a pump costs far more than a compare. The clock itself is read only every FTestsPerClockRead
-    // tests, a stride that follows the speed of the callbacks.
+    // a pump costs far more than a compare. The clock itself is read only every
+    // FComparesPerClockRead compares, a stride that follows the speed of the callbacks.
     using Clock = std::chrono::steady_clock;
     Clock::time_point FLastPump;
     Clock::time_point FLastClockRead;
-    int FTestsPerClockRead = 1;
-    int FTestsToClockRead = 1;
+    int FComparesPerClockRead = 1;
 };

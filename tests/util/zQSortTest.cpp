@@ -139,6 +139,20 @@ struct Adversary {
     }
 };
 
+// The values McIlroy's adversary settles on while this sorter sorts n items: sorted again, they
+// draw the same compares, so the sort spends its budget of unbalanced partitions and ends in the
+// heap phase. compares is the count of that sort.
+std::vector<int> AdversaryInput(int n, long long& compares)
+{
+    Adversary adversary(n);
+    TzQuickSort sorter;
+    sorter.SetCompareFunction([&](int a, int b, int) { return adversary.Compare(a, b); });
+    sorter.SetExchangeProcedure([&](int a, int b) { std::swap(adversary.itemAt[a], adversary.itemAt[b]); });
+    sorter.Execute(0, n - 1, 0);
+    compares = adversary.compareCount;
+    return adversary.value;
+}
+
 // Runs work on a thread with a stack of the given size: a sort that recursed as deep as the list
 // is long would crash here.
 void RunWithStack(size_t stackSize, std::function<void()> work)
@@ -177,6 +191,7 @@ class BudgetProbe : public TzQuickSort {
 public:
     using TzQuickSort::CountRecursion;
     void SpendAllCompares() { FNCompares = FMaxCompares; }
+    int Compares() const { return FNCompares; }
 };
 
 } // namespace
@@ -220,6 +235,9 @@ TEST(zQSort, SortsAndPassesSortOrderOn)
     const std::vector<Case> cases {
         { RandomValues(1000, 1000000, 1), 0 }, { RandomValues(1000, 3, 2), 7 }, { RandomValues(777, 50, 3), -1 },
         { std::vector<int>(500, 4), 0 }, { OrganPipe(999), 0 }, { { 5, 4, 3, 2, 1 }, 0 }, { { 1, 2, 3 }, 0 },
+        // Partitioned around the middle item already, each part out of order: the first one too far
+        // for an insertion sort to finish it cheaply.
+        { { 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 11, 13, 12, 14, 15, 16, 17, 18, 19, 21, 20 }, 0 },
     };
     TzQuickSort sorter;
     for (const Case& c : cases) {
@@ -305,6 +323,55 @@ TEST(zQSort, BudgetsRaiseWithTheirFigures)
     });
     EXPECT_EQ(message(), QStringLiteral("(TzQuickSort) Error:\rMaximum number of Compares reached Performing QuickSort: 2147483637"));
     EXPECT_FALSE(sorter.IsExecuting());
+}
+
+// The compare budget counts every call of the compare callback, whichever way the range is
+// finished (partitions, insertion, heap) and however the sort ends.
+TEST(zQSort, TheCompareCountMatchesTheCallbackCalls)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> values;
+        long long abortAt;
+    };
+    std::vector<int> sorted(200000);
+    for (int k = 0; k < 200000; ++k)
+        sorted[k] = k;
+    long long adversaryCompares = 0;
+    const std::vector<int> adversary = AdversaryInput(200000, adversaryCompares);
+    const std::vector<Case> cases {
+        { "random", RandomValues(200000, 1 << 30, 13), -1 },
+        { "sorted", sorted, -1 },
+        { "all equal", std::vector<int>(200000, 2), -1 },
+        { "four values", RandomValues(200000, 4, 14), -1 },
+        { "organ pipe", OrganPipe(200000), -1 },
+        { "stopped in a scan", RandomValues(200000, 1 << 30, 15), 123457 },
+        { "adversary", adversary, -1 },
+        { "stopped in the heap", adversary, adversaryCompares - 100000 },
+    };
+    for (const Case& c : cases) {
+        BudgetProbe sorter;
+        Items items(c.values);
+        items.record = false;
+        sorter.SetCompareFunction([&](int a, int b, int order) {
+            if (items.compareCount + 1 == c.abortAt)
+                sorter.SetAbort(true);
+            return items.Compare(a, b, order);
+        });
+        sorter.SetExchangeProcedure([&](int a, int b) { items.Exchange(a, b); });
+        EXPECT_EQ(sorter.Execute(0, items.to, 0), c.abortAt < 0) << c.name;
+        EXPECT_FALSE(items.outOfRange) << c.name;
+        if (c.abortAt < 0) {
+            EXPECT_EQ(sorter.Compares(), items.compareCount) << c.name;
+            EXPECT_TRUE(items.Sorted()) << c.name;
+        } else {
+            // A scan counts the compare it is about to make, then tests the flag; the stop is seen
+            // at the next test, which may follow one more compare.
+            EXPECT_GE(sorter.Compares(), items.compareCount) << c.name;
+            EXPECT_LE(sorter.Compares(), items.compareCount + 1) << c.name;
+            EXPECT_LE(items.compareCount, c.abortAt + 1) << c.name;
+        }
+    }
 }
 
 TEST(zQSort, AbortFromAZeroTimerStopsBeforeAnyExchange)
