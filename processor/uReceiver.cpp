@@ -22,8 +22,11 @@ namespace {
 const QString kCRLF = QStringLiteral("\r\n");
 
 // Messages fetched before their turn (the one in turn included); their files are written
-// meanwhile, each message's on a thread of its own. Their copies lie in the inbox folder.
-constexpr int kFetchedAhead = 3;
+// meanwhile, each message's on a thread of its own. Their copies lie in the inbox folder. Writing
+// a message (parsing, decoding its attachments, syncing) takes longer than its transfer: with three
+// in work the pass waited for the writing, with six it keeps up with the server (ten gain nothing
+// more), at the cost of a few more temporary copies on disk.
+constexpr int kFetchedAhead = 6;
 
 // The message count of an answer to STAT ("+OK <count> <octets>").
 int MessageCountOf(const TPop3Answer& answer)

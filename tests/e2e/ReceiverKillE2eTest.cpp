@@ -71,24 +71,27 @@ TEST(ReceiverKillTest, KilledPassLosesNothingStoresNothingTwiceLeavesNothing)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ReceiverKillChild.DISABLED_RunsOnePassSlowly"), QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
-    // Killed once three messages are through and the next one is half written: its copy of the
-    // message lies in the inbox folder.
+    // Killed once three messages are through and a later one lies in the inbox folder as its copy
+    // of the message, best while its attachment files are half written (several messages are
+    // fetched and written ahead of their turn, so that moment is short).
     QByteArray output;
+    const auto copies = [&] {
+        return QDir(inbox).entryList({TMailReceiver::MessageCopyPrefix() + "*"}, QDir::Files | QDir::Hidden);
+    };
     const bool midway = testsupport::waitUntil(
         [&] {
             output += child.readAllStandardOutput();
             if (output.count("log One mail received successfully") < 3)
                 return false;
-            // Best: some of its attachment files are written already; with the last messages
-            // coming, its copy alone will do.
-            const bool late = output.count("log One mail received successfully") >= count - 2;
-            for (int spin = 0; spin < 20000; ++spin) {
-                if (QDir(inbox).entryList({TMailReceiver::MessageCopyPrefix() + "*"}, QDir::Files | QDir::Hidden).isEmpty())
-                    continue;
-                if (late || QDir(attachments).entryList(QDir::Files).size() % perMessage != 0)
+            if (copies().isEmpty())
+                return false;
+            // A short look for the half-written state; the copy alone will do (each message's
+            // turn lasts a while, so it is still there when the child is killed).
+            for (int spin = 0; spin < 50; ++spin) {
+                if (QDir(attachments).entryList(QDir::Files).size() % perMessage != 0)
                     return true;
             }
-            return false;
+            return !copies().isEmpty();
         },
         30000);
     child.kill();  // SIGKILL: no QUIT, no clean-up of any kind
@@ -106,8 +109,7 @@ TEST(ReceiverKillTest, KilledPassLosesNothingStoresNothingTwiceLeavesNothing)
         EXPECT_TRUE(doc.Subject().startsWith(QStringLiteral("message "))) << "incomplete inbox file " << name.toStdString();
         EXPECT_EQ(doc.AttachmentCount(), perMessage);
     }
-    EXPECT_FALSE(QDir(inbox).entryList({TMailReceiver::MessageCopyPrefix() + "*"}, QDir::Files | QDir::Hidden).isEmpty())
-        << "the killed pass left its copy of the message";
+    EXPECT_FALSE(copies().isEmpty()) << "the killed pass left its copy of the message";
 
     // The next pass: the messages stored before are deleted without being stored again, what the
     // killed pass left half written is removed, the others are stored.
