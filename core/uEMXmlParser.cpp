@@ -91,13 +91,17 @@ TAttachment::TAttachment(pugi::xml_document* OM)
 {
 }
 
+bool TFiledataInFile::Read(qint64 at, char* out, qint64 n) const
+{
+    return File->seek(Offset + at) && File->read(out, n) == n;
+}
+
 bool TAttachment::TakeFiledataFromFile()
 {
     if (!FFiledataInFile.IsSet())
         return true;
     QByteArray text(FFiledataInFile.Length, Qt::Uninitialized);
-    QFile& file = *FFiledataInFile.File;
-    if (!file.seek(FFiledataInFile.Offset) || file.read(text.data(), text.size()) != text.size())
+    if (!FFiledataInFile.Read(0, text.data(), text.size()))
         return false;
     SetFiledata(Base64Text(std::move(text)));
     return true;

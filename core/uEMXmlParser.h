@@ -51,6 +51,9 @@ struct TFiledataInFile {
     qint64 Offset = 0;
     qint64 Length = 0;
     bool IsSet() const { return File != nullptr; }
+    // Reads n bytes of the text, from its byte at, into out; false when they cannot be read (the
+    // file has been cut short since).
+    bool Read(qint64 at, char* out, qint64 n) const;
 };
 
 // One attachment of a mail: its file name (as the filling program chose it: a bare name or a

@@ -301,11 +301,6 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
 
 namespace {
 
-bool IsBase64WhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 bool HasBase64Data(const QByteArray& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](char c) { return !IsBase64WhiteSpace(c); });
@@ -334,7 +329,7 @@ TBase64Reader ReaderOf(const TFiledataInFile& inFile)
         const qint64 n = std::min(max, inFile.Length - at);
         if (n == 0)
             return 0;
-        if (!inFile.File->seek(inFile.Offset + at) || inFile.File->read(out, n) != n)
+        if (!inFile.Read(at, out, n))
             return -1;
         at += n;
         return n;

@@ -27,11 +27,6 @@ inline quint8 SixBits(char c)
     return DecodeTable[static_cast<quint8>(c)];
 }
 
-inline bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 // The buffer routines count in 32 bits. A string beyond that range (an attachment of some
 // gigabytes) goes through them in pieces of whole groups, so that no count wraps around: a
 // wrapped count would size the result too small for what is written into it.
@@ -53,7 +48,7 @@ const char* FindWhiteSpace(const char* p, const char* end)
         }
         const char* stop = end - p >= 8 ? p + 8 : end;
         for (; p < stop; ++p)
-            if (IsWhiteSpace(*p))
+            if (IsBase64WhiteSpace(*p))
                 return p;
         if (p == end)
             return end;
@@ -200,7 +195,7 @@ void RemoveBase64WhiteSpace(QByteArray& text)
     qsizetype w = first;
     for (qsizetype r = first; r < n; ++r) {
         const char c = d[r];
-        if (static_cast<quint8>(c) > ' ' || !IsWhiteSpace(c))
+        if (static_cast<quint8>(c) > ' ' || !IsBase64WhiteSpace(c))
             d[w++] = c;
     }
     text.truncate(w);

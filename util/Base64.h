@@ -28,5 +28,10 @@ QByteArray DecodeBase64Str(const QByteArray& text);
 // when it is not Base64. White space anywhere in the text (line breaks of wrapped data, the
 // indentation of a reformatted file) is skipped first; everything else is strict.
 bool TryDecodeBase64(const QByteArray& text, QByteArray& bytes);
-// Removes every white space byte (space, tab, CR, LF, FF, VT) in place; Base64 gives it no meaning.
+// The white space that Base64 text may hold (space, tab, CR, LF, FF, VT); it gives it no meaning.
+inline bool IsBase64WhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+// Removes every white space byte (IsBase64WhiteSpace) in place.
 void RemoveBase64WhiteSpace(QByteArray& text);
