@@ -34,6 +34,13 @@ QString TPop3Answer::ErrorText() const
     return text.isEmpty() ? QStringLiteral("The server refused the request") : QString::fromUtf8(text);
 }
 
+const TPop3Answer& TPop3Answer::Accepted() const
+{
+    if (!Ok)
+        throw EPop3Error(ErrorText());
+    return *this;
+}
+
 struct TPop3Pipeline::TImpl {
     struct TCommand {
         bool MultiLine = false;

@@ -40,6 +40,9 @@ struct TPop3Answer {
     QByteArray Data;          // the lines of a multi-line answer kept in memory (none with a sink)
     // The server's error text of a refused command ("-ERR"), or the reason no answer came.
     QString ErrorText() const;
+    // The answer itself when the command was carried out; raises EPop3Error with ErrorText() when
+    // it was refused.
+    const TPop3Answer& Accepted() const;
 };
 
 class TPop3Pipeline {

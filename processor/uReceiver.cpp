@@ -31,9 +31,7 @@ constexpr int kFetchedAhead = 6;
 // The message count of an answer to STAT ("+OK <count> <octets>").
 int MessageCountOf(const TPop3Answer& answer)
 {
-    if (!answer.Ok)
-        throw EPop3Error(answer.ErrorText());
-    const QList<QByteArray> words = answer.Status.split(' ');
+    const QList<QByteArray> words = answer.Accepted().Status.split(' ');
     bool ok = false;
     const int count = words.size() >= 2 ? words[1].toInt(&ok) : 0;
     if (!ok || count < 0)
@@ -210,11 +208,6 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client
             DiscardFetched(*ahead);
         ahead.reset();
     };
-    const auto answered = [](const TPop3Answer& answer) {
-        if (!answer.Ok)
-            throw EPop3Error(answer.ErrorText());
-        return answer;
-    };
     TPop3Answer header;
     std::optional<TPop3Answer> stat;
     try {
@@ -226,7 +219,7 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client
             header = client.Request("RETR " + QByteArray::number(MsgNum), true);
             FNoTop = header.Ok;
         }
-        answered(header);
+        header.Accepted();
     } catch (...) {
         message.HeaderError = std::current_exception();
         dropAhead();
@@ -239,7 +232,7 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client
         return message;
     }
     try {
-        if (MessageCountOf(answered(*stat)) == 0) {
+        if (MessageCountOf(*stat) == 0) {
             message.Empty = true;
             dropAhead();
             return message;
@@ -306,9 +299,7 @@ void TMailReceiver::FinishFetchAhead(TPop3Pipeline& client, const TPelvorOpt& op
     if (!message.Copy)
         return;
     try {
-        const TPop3Answer answer = client.Read();
-        if (!answer.Ok)
-            throw EPop3Error(answer.ErrorText());
+        client.Read().Accepted();
         if (!message.Copy->flush())
             throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(message.CopyPath, message.Copy->errorString()), 0);
         message.Copy.reset();
@@ -439,9 +430,7 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Pipeline& client,
 
 void TMailReceiver::Delete(TPop3Pipeline& client, int msgNum)
 {
-    const TPop3Answer answer = client.Request("DELE " + QByteArray::number(msgNum));
-    if (!answer.Ok)
-        throw EPop3Error(answer.ErrorText());
+    client.Request("DELE " + QByteArray::number(msgNum)).Accepted();
 }
 
 void TMailReceiver::DeleteStoredBefore(IDispatchContext& ctx, TPop3Pipeline& client, int msgNum, const QByteArray& key)
