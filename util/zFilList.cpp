@@ -22,14 +22,6 @@ inline char16_t UpperAsciiUnit(char16_t c)
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
 }
 
-QString UpperAscii(const QString& s)
-{
-    QString upper = s;
-    for (QChar& c : upper)
-        c = QChar(UpperAsciiUnit(c.unicode()));
-    return upper;
-}
-
 // Ordinal comparison of two texts with "a" to "z" upper-cased; a prefix comes first.
 int CompareUpperAscii(QStringView a, QStringView b)
 {
@@ -255,7 +247,7 @@ const QString& TzFileList::KeyAt(int Index) const
 {
     const TzFileListEntry& entry = FFileInfoRecList[Index];
     if (!entry.KeyMade) {
-        entry.Key = UpperAscii(entry.Rec.FilePath) + UpperAscii(entry.Rec.FileName);
+        entry.Key = UpperCaseAscii(entry.Rec.FilePath) + UpperCaseAscii(entry.Rec.FileName);
         entry.KeyMade = true;
     }
     return entry.Key;
@@ -315,8 +307,7 @@ void TzFileList::SetFileName(int Index, const QString& Value)
     CheckIndex(Index, "SetFileName");
     TzFileListEntry& entry = FFileInfoRecList[Index];
     entry.Rec.FileName = Value;
-    entry.Key = UpperAscii(GetFilePath(Index)) + UpperAscii(Value);
-    entry.KeyMade = true;
+    entry.KeyMade = false;
 }
 
 void TzFileList::SetFilePath(int Index, const QString& Value)
@@ -324,8 +315,7 @@ void TzFileList::SetFilePath(int Index, const QString& Value)
     CheckIndex(Index, "SetFilePath");
     TzFileListEntry& entry = FFileInfoRecList[Index];
     entry.Rec.FilePath = Value;
-    entry.Key = UpperAscii(Value) + UpperAscii(GetFileName(Index));
-    entry.KeyMade = true;
+    entry.KeyMade = false;
 }
 
 void TzFileList::SetFileSize(int Index, double Value)
@@ -342,7 +332,7 @@ int TzFileList::IndexByFullFileName(const QString& FullFileName) const
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const QString key = UpperAscii(FullFileName);
+    const QString key = UpperCaseAscii(FullFileName);
     for (int i = 0; i < FileCount(); ++i)
         if (collator.compare(KeyAt(i), key) == 0)
             return i;

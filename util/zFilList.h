@@ -82,8 +82,8 @@ public:
 
 private:
     struct TzFileListEntry {
-        // Folder and name, ASCII upper-cased. The setters make it; for the records of a scan
-        // it is made when first asked for, as most lists are never searched by full name.
+        // Folder and name, ASCII upper-cased, made when first asked for (again after a setter
+        // changed either), as most lists are never searched by full name.
         mutable QString Key;
         mutable bool KeyMade = false;
         TzFileInfoRec Rec;
