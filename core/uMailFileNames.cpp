@@ -71,15 +71,8 @@ QString TAttachmentNames::FreePath(const QString& folder, const QString& name)
 {
     const QString key = folder + QLatin1Char('/') + name;
     auto next = FNext.find(key);
-    if (next == FNext.end()) {
-        const QString path = folder + name;
-        if (!Exists(path)) {
-            FNext.insert(key, 1);
-            FGiven.insert(path, {key, 0});
-            return path;
-        }
-        next = FNext.insert(key, 1);
-    }
+    if (next == FNext.end())
+        next = FNext.insert(key, 0);  // the bare name first
     for (int n = next.value();; ++n) {
         const QString path = folder + NumberedName(name, n);
         if (!Exists(path)) {

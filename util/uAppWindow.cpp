@@ -18,11 +18,6 @@ TAppMessageHook& TheHook()
     return hook;
 }
 
-void RunHook(quint32 msg, quintptr wParam, qintptr lParam)
-{
-    RunAppMessageHook(msg, wParam, lParam);
-}
-
 } // namespace
 
 bool RunAppMessageHook(quint32 Msg, quintptr WParam, qintptr LParam)
@@ -55,7 +50,7 @@ platform::TMessageWindow* CreateApplicationWindow()
         return window;
     window = new platform::TMessageWindow(QStringLiteral("TApplication"), QString::number(QCoreApplication::applicationPid()),
         QCoreApplication::instance());
-    QObject::connect(window, &platform::TMessageWindow::MessageReceived, window, &RunHook);
+    QObject::connect(window, &platform::TMessageWindow::MessageReceived, window, &RunAppMessageHook);
     window->Listen();
     return window;
 }
