@@ -485,6 +485,13 @@ inline bool IsParserWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether the tag from lt ("<") to gt (its ">") is a plain element tag, after which a text may be
+// set aside: no comment or other construct ("<!", "<?"), and no quotes, which may hide a ">".
+bool IsPlainTag(const char* lt, const char* gt)
+{
+    return lt[1] != '!' && lt[1] != '?' && !std::memchr(lt, '"', size_t(gt - lt)) && !std::memchr(lt, '\'', size_t(gt - lt));
+}
+
 // The long texts of source.Bytes that the parser would take as they are: the whole content between
 // an element's tag and the next "<", without a reference or a carriage return (the parser would
 // change them), not only white space. Where the tag before is no plain tag (a comment, a
@@ -498,9 +505,9 @@ std::vector<TXmlSource::TLongText> FindLongTexts(const TXmlSource& source, qsize
     while (lt) {
         const char* next = flags.Find(lt + 1, '<', HoldsMarkup);
         const char* stop = next ? next : end;
-        if (stop - lt >= LongTextBytes && lt + 1 < end && lt[1] != '!' && lt[1] != '?') {
+        if (stop - lt >= LongTextBytes && lt + 1 < end) {
             const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(std::min<qsizetype>(stop - lt, 4096))));
-            if (gt && next && !std::memchr(lt, '"', size_t(gt - lt)) && !std::memchr(lt, '\'', size_t(gt - lt))) {
+            if (gt && next && IsPlainTag(lt, gt)) {
                 const char* text = gt + 1;
                 const char* firstNonSpace = text;
                 while (firstNonSpace < next && IsParserWhiteSpace(*firstNonSpace))
@@ -583,19 +590,30 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
 {
     doc.reset();
     source = TXmlSource();
-    const auto failed = [&](const QString& why) {
-        doc.reset();
-        source.Bytes.clear();
-        return Fail(error, why);
-    };
-    QString why;
     TPreparedBytes prepared;
-    if (!ReadFileBytes(path, source.Bytes, &why, &prepared.Flags))
-        return failed(why);
+    if (!ReadFileBytes(path, source.Bytes, error, &prepared.Flags))
+        return false;
     return ParseSource(doc, source, prepared, error);
 }
 
 namespace {
+
+// Parses source.Markup from start, each long text's placeholder at its place in the markup (in
+// the order of source.LongTexts). False when the markup does not parse, or a placeholder does not
+// stand as a text of its own: then doc, the markup and the long texts are emptied.
+bool ParseMarkup(pugi::xml_document& doc, TXmlSource& source, const std::vector<qsizetype>& placeholders, qsizetype start,
+                 pugi::xml_encoding encoding)
+{
+    char* markup = source.Markup.data();
+    for (size_t i = 0; i < placeholders.size(); ++i)
+        source.LongTexts[i].Placeholder = markup + placeholders[i];
+    if (ParsePrepared(markup + start, size_t(source.Markup.size() - start), 0, encoding, doc, nullptr) && PlaceholdersStandAsTexts(doc, source))
+        return true;
+    doc.reset();
+    source.Markup.clear();
+    source.LongTexts.clear();
+    return false;
+}
 
 // LoadXmlFile's work once the file's bytes are in source.Bytes.
 bool ParseSource(pugi::xml_document& doc, TXmlSource& source, TPreparedBytes& prepared, QString* error)
@@ -625,15 +643,9 @@ bool ParseSource(pugi::xml_document& doc, TXmlSource& source, TPreparedBytes& pr
             from = longText.Offset + longText.Length;
         }
         source.Markup.append(source.Bytes.constData() + from, source.Bytes.size() - from);
-        char* markup = source.Markup.data();
-        for (size_t i = 0; i < placeholders.size(); ++i)
-            source.LongTexts[i].Placeholder = markup + placeholders[i];
-        if (ParsePrepared(markup, size_t(source.Markup.size()), 0, prepared.Encoding, doc, nullptr) && PlaceholdersStandAsTexts(doc, source))
+        if (ParseMarkup(doc, source, placeholders, 0, prepared.Encoding))
             return true;
         // Not as it looked: the file is parsed as it is.
-        doc.reset();
-        source.Markup.clear();
-        source.LongTexts.clear();
     }
     if (!ParsePrepared(source.Bytes.data() + prepared.Start, size_t(source.Bytes.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why))
         return failed(why);
@@ -735,11 +747,7 @@ private:
     {
         if (FLastLt < 0 || gt - FLastLt >= 4096 || gt == FLastLt + 1)
             return false;
-        const char next = Markup[FLastLt + 1];
-        if (next == '!' || next == '?')
-            return false;
-        const char* tag = Markup.constData() + FLastLt;
-        return !std::memchr(tag, '"', size_t(gt - FLastLt)) && !std::memchr(tag, '\'', size_t(gt - FLastLt));
+        return IsPlainTag(Markup.constData() + FLastLt, Markup.constData() + gt);
     }
 
     // The run that ends just before the file offset next goes aside.
@@ -809,16 +817,8 @@ bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, T
         return LoadXmlFile(path, doc, source, error);
     }
     source.LongTexts = std::move(scanner.LongTexts);
-    char* markup = source.Markup.data();
-    for (size_t i = 0; i < source.LongTexts.size(); ++i)
-        source.LongTexts[i].Placeholder = markup + scanner.Placeholders[i];
-    if (!ParsePrepared(markup + prepared.Start, size_t(source.Markup.size() - prepared.Start), 0, prepared.Encoding, doc, nullptr)
-        || !PlaceholdersStandAsTexts(doc, source)) {
-        doc.reset();
-        source.Markup.clear();
-        source.LongTexts.clear();
+    if (!ParseMarkup(doc, source, scanner.Placeholders, prepared.Start, prepared.Encoding))
         return LoadXmlFile(path, doc, source, error);
-    }
     source.File = std::move(file);
     return true;
 }
