@@ -103,6 +103,10 @@ struct TPop3Pipeline::TImpl {
     {
         if (!Open)
             throw EPop3Error(QStringLiteral("Not connected to the POP3 server"));
+        // Asked at every read too, not only while waiting: a server that always answers at once
+        // must not keep a cancelled session going.
+        if (Aborted())
+            Lost(QStringLiteral("The connection was cancelled"));
         if (Begin > 0) {
             std::memmove(In.data(), In.constData() + Begin, size_t(End - Begin));
             End -= Begin;

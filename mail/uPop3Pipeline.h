@@ -52,8 +52,8 @@ public:
     TPop3Pipeline(const TPop3Pipeline&) = delete;
     TPop3Pipeline& operator=(const TPop3Pipeline&) = delete;
 
-    // Called while the connection is made and while waiting for the server; true aborts, which
-    // closes the connection without QUIT.
+    // Called while the connection is made and at every read from the server (and while waiting
+    // for it); true aborts, which closes the connection without QUIT.
     void SetAbortCheck(std::function<bool()> check);
 
     // Connects and logs in. Raises EPop3Error with the server's error text when it sent one.
