@@ -107,7 +107,7 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
         ctx.ShowStatus(QStringLiteral("Connecting..."), failed, 2);
         ctx.AddLog(failed + QStringLiteral("; ") + ExceptionMessage(std::current_exception()));
         if (!ctx.IsPaused())
-            IdleAndCancelPOP3(ctx, client);
+            ctx.IdleAndCancelPOP3();  // the connection is closed already
         return;
     }
 
@@ -190,13 +190,13 @@ void TMailReceiver::ReceiveMails(IDispatchContext& ctx)
         std::optional<TFetchedMessage> ahead;
         if (FAhead.contains(i))
             ahead = FAhead.take(i);
-        TFetchedMessage message = FetchMessage(client, options, i, storedBefore, std::move(ahead));
+        TFetchedMessage message = FetchMessage(client, i, storedBefore, std::move(ahead));
         if (!ReceiveMessage(ctx, client, message, ++counter, count))
             return;  // the failure closed the connection
     }
 }
 
-TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client, const TPelvorOpt& options, int MsgNum,
+TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client, int MsgNum,
                                                            bool storedBefore, std::optional<TFetchedMessage> ahead)
 {
     TFetchedMessage message;
@@ -242,15 +242,7 @@ TMailReceiver::TFetchedMessage TMailReceiver::FetchMessage(TPop3Pipeline& client
         dropAhead();
         return message;
     }
-    if (!ahead && client.Connected()) {
-        ahead = QueueFetchAhead(client, options, MsgNum);
-        try {
-            client.Send();
-        } catch (...) {
-        }
-        FAnswersDue.clear();
-        FinishFetchAhead(client, options, *ahead);
-    }
+    // A message whose header came was asked for ahead in the same batch, while the session was up.
     if (ahead) {
         message.ReceiveError = ahead->ReceiveError;
         message.JournalId = ahead->JournalId;
@@ -423,7 +415,7 @@ bool TMailReceiver::ReceiveMessage(IDispatchContext& ctx, TPop3Pipeline& client,
             ctx.SetCanPause(false);
             return true;
         }
-        IdleAndCancelPOP3(ctx, client);
+        ctx.IdleAndCancelPOP3();  // the connection is gone already
         return false;
     }
 }
@@ -642,12 +634,3 @@ void TMailReceiver::EndSession(TPop3Pipeline& client)
     FMarkedDeleted.clear();
 }
 
-void TMailReceiver::IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Pipeline& client)
-{
-    // The pass ends here, so the connection is closed before the idle wait: a long wait could
-    // outlast the server's patience, and a connection it drops loses the deletions of this
-    // session, which only QUIT carries out. The texts come in their usual order.
-    if (client.Connected())
-        client.Disconnect();
-    ctx.IdleAndCancelPOP3();
-}

@@ -70,10 +70,10 @@ private:
     void SetupPOP3(int Port, const QString& Host, const QString& Password, const QString& AccountName, bool SSL);
     void CreatePOP3SSLHandler();
     // The message at its turn: its header is fetched, then, unless it was stored before and the
-    // mailbox still holds messages, the one fetched ahead is taken (or the message is fetched
-    // now). Raises nothing: failures are kept for the reports.
+    // mailbox still holds messages, the one fetched ahead is taken. Raises nothing: failures are
+    // kept for the reports.
     // The answers to its header and count requests (sent in its turn's batch) are read here.
-    TFetchedMessage FetchMessage(TPop3Pipeline& client, const TPelvorOpt& options, int MsgNum, bool storedBefore,
+    TFetchedMessage FetchMessage(TPop3Pipeline& client, int MsgNum, bool storedBefore,
                                  std::optional<TFetchedMessage> ahead);
     // The message itself (unless it is known to be stored before), asked for before its turn into
     // its copy in the inbox folder: the request is queued for the next batch; a failure is kept
@@ -101,8 +101,6 @@ private:
     bool ReceiveMessage(IDispatchContext& ctx, TPop3Pipeline& client, TFetchedMessage& message, int counter, int count);
     // A message stored by an earlier session whose deletion was lost: deleted, not stored again.
     void DeleteStoredBefore(IDispatchContext& ctx, TPop3Pipeline& client, int msgNum, const QByteArray& key);
-    // Closes the connection (QUIT), waits the idle time, then reports the cancel.
-    void IdleAndCancelPOP3(IDispatchContext& ctx, TPop3Pipeline& client);
     // Ends the session with QUIT and lets the journal forget the messages known to be gone.
     void EndSession(TPop3Pipeline& client);
 
