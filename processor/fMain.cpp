@@ -1,4 +1,5 @@
 #include "fMain.h"
+#include "uLogger.h"
 #include "uDispatchClock.h"
 #include "uElidedLabel.h"
 #include "uFileListModel.h"
@@ -687,8 +688,7 @@ void TfrmMain::ShowLogFileName()
     // The logger's name of the day's file, worked out here: asking the logger could create the
     // file, and the logger belongs to the engine's thread.
     const QDateTime now = FParts.LocalNow ? FParts.LocalNow() : QDateTime::currentDateTime();
-    lblLogFileName->SetText(FBrowseOptions.LogFilePath() + QStringLiteral("Pelvor_") +
-                            now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".Log"));
+    lblLogFileName->SetText(DateLogFileName(FBrowseOptions.LogFilePath(), PelvorLogPrefix, now.date()));
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
     FDayTimer.start(int(std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 24 * 3600 * 1000)));
 }

@@ -264,11 +264,16 @@ QString TLogger::TitleBlock() const
 
 // ---- files ------------------------------------------------------------------------------------
 
+QString DateLogFileName(const QString& folder, const QString& prefix, const QDate& day)
+{
+    return folder + prefix + day.toString(QStringLiteral("yyyyMMdd")) + LogExt;
+}
+
 QString TLogger::GetDateFileName()
 {
     if (FFileNames.empty())
         ScanLogFiles();
-    const QString path = FFilePath + FPrefix + Now().date().toString(QStringLiteral("yyyyMMdd")) + LogExt;
+    const QString path = DateLogFileName(FFilePath, FPrefix, Now().date());
     if (QFileInfo::exists(path))
         return path;
     if (FBatchUpdate)

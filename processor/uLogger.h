@@ -64,6 +64,12 @@ private:
     QString FAbbr;
 };
 
+// The processor's log files begin with this prefix.
+inline const QString PelvorLogPrefix = QStringLiteral("Pelvor_");
+
+// The name of a day's file when the files are kept by date: folder + prefix + "YYYYMMDD" + ".Log".
+QString DateLogFileName(const QString& folder, const QString& prefix, const QDate& day);
+
 class TLogger : public QObject {
 public:
     // Freed with AOwner when one is given. FilePath starts as the program folder + "Temp/Log/",

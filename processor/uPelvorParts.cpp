@@ -18,7 +18,7 @@ TDispatcher::TLogWriter MakeOperationLog(const TPelvorOpt& option)
 {
     auto logger = std::make_shared<TLogger>();
     logger->SetFilePath(option.LogFilePath());
-    logger->SetPrefix(QStringLiteral("Pelvor_"));
+    logger->SetPrefix(PelvorLogPrefix);
     logger->SetMaxCount(option.LogFileMaxCount());
     logger->SetBatchUpdate(false);
     logger->SetLogByDate(true);
