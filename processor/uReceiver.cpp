@@ -3,12 +3,12 @@
 #include "mail/uMessageParser.h"
 #include "platform/uFileSync.h"
 #include "platform/uSysUtils.h"
+#include "uFileDigest.h"
 #include "uInboxWriter.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QUuid>
 #include <chrono>
@@ -478,11 +478,11 @@ TMailReceiver::TPreparedMail TMailReceiver::PrepareMail(const TPelvorOpt& option
     try {
         if (key.isEmpty()) {
             // No unique id from the server: the message is known by its digest.
-            QFile raw(copyPath);
-            QCryptographicHash digest(QCryptographicHash::Sha256);
-            if (!raw.open(QIODevice::ReadOnly) || !digest.addData(&raw))
-                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(copyPath, raw.errorString()), 0);
-            key = "sha256:" + digest.result().toHex();
+            QString error;
+            const QByteArray digest = FileSha256Hex(copyPath, &error);
+            if (digest.isEmpty())
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(copyPath, error), 0);
+            key = "sha256:" + digest;
             prepared.Key = key;
             if (FJournal.IsStored(FAccount, key)) {
                 prepared.StoredBefore = true;

@@ -1,7 +1,7 @@
 #include "uSentOutboxRecord.h"
+#include "uFileDigest.h"
 #include "util/uSaveFile.h"
 #include "uSysUtils.h"
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,17 +12,6 @@ namespace {
 
 const QString RecordFileName = QStringLiteral("PelvorSentOutbox.dat");
 const QByteArray Header = "Pelvor sent outbox files 1";
-
-QByteArray FileHash(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result().toHex();
-}
 
 QByteArray Encode(const QString& text) { return QUrl::toPercentEncoding(text); }
 QString Decode(const QByteArray& text) { return QUrl::fromPercentEncoding(text); }
@@ -49,7 +38,7 @@ TOutboxFileIdentity IdentifyOutboxFile(const QString& folder, const QString& nam
     const QFileInfo info(folder + name);
     identity.Size = info.size();
     identity.Modified = info.lastModified().toMSecsSinceEpoch();
-    identity.Hash = FileHash(info.filePath());
+    identity.Hash = FileSha256Hex(info.filePath());
     return identity;
 }
 
@@ -98,7 +87,7 @@ const TSentOutboxEntry* TSentOutboxRecord::Find(const QList<TSentOutboxEntry>& e
 bool TSentOutboxRecord::Matches(const TSentOutboxEntry& entry, const QFileInfo& file)
 {
     return file.size() == entry.File.Size && file.lastModified().toMSecsSinceEpoch() == entry.File.Modified
-        && FileHash(file.filePath()) == entry.File.Hash;
+        && FileSha256Hex(file.filePath()) == entry.File.Hash;
 }
 
 QString TSentOutboxRecord::Put(const TSentOutboxEntry& entry)
