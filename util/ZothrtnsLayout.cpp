@@ -373,18 +373,30 @@ void LayoutStep(TStore& store, const QString& key, QWidget& c)
     }
 }
 
+// C's own step on its level, whose gate is open, then what C owns, on C's level: its gate is read
+// once for all of them.
+template <typename TStore>
+void WalkOpenLevel(TStore& store, QWidget* c, const QString& levelKey)
+{
+    LayoutStep(store, StateKey(levelKey, c), *c);
+    const QList<QPointer<QWidget>> owned = OwnedComponents(c);
+    if (owned.isEmpty())
+        return;
+    const QString ownedLevel = LevelKey(levelKey, ComponentName(c));
+    if (!store.GateOpen(ownedLevel))
+        return;
+    for (const QPointer<QWidget>& o : owned)
+        if (o)
+            WalkOpenLevel(store, o, ownedLevel);
+}
+
 // The walk of a save or a restore: the gate of C's level, C's own step, then what C owns.
 template <typename TStore>
 void WalkLayout(TStore& store, QWidget* c, const QString& basePath, const QString& parentName)
 {
     const QString levelKey = LevelKey(basePath, parentName);
-    if (!store.GateOpen(levelKey))
-        return;
-    LayoutStep(store, StateKey(levelKey, c), *c);
-    const QString name = ComponentName(c);
-    for (const QPointer<QWidget>& owned : OwnedComponents(c))
-        if (owned)
-            WalkLayout(store, owned, levelKey, name);
+    if (store.GateOpen(levelKey))
+        WalkOpenLevel(store, c, levelKey);
 }
 
 } // namespace
