@@ -784,7 +784,7 @@ void TQuendalForm::AddtoLinkMan1Click()
     const QString path = GetActiveFullFileName();
     if (path.isEmpty())
         return;
-    const TMailHeader header = ReadMailHeader(path);
+    const TMailFromSubject header = ReadMailFromSubject(path);
     TEditLinkInfoForm dialog(this);
     dialog.ComboBox1->setCurrentText(header.From);
     RunClientModal(&dialog);

@@ -33,16 +33,6 @@ QDateTime LocalDateTimeOfTDateTime(TDateTime Value);
 // at midnight.
 QString FileDateText(TDateTime Value);
 
-// From and Subject of a mail file, read into a fresh document: a file that cannot be read gives
-// empty texts, never the texts of another file.
-struct TMailHeader {
-    QString From;
-    QString Subject;
-};
-TMailHeader ReadMailHeader(const QString& FullFileName);
-// The same through a reader that goes on to other files.
-TMailHeader ReadMailHeader(TMailHeaderReader& Reader, const QString& FullFileName);
-
 // A grid cell's text: at most its first 100 characters.
 QString GridCellText(const QString& Text);
 
@@ -81,7 +71,7 @@ public:
     // The text of a cell of the file of list index i (column 5 as a whole number).
     QString CellText(int ListIndex, int Column) const;
     // The cached From / Subject of a file; empty texts when the cache holds none.
-    TMailHeader CachedHeader(int ListIndex) const;
+    TMailFromSubject CachedHeader(int ListIndex) const;
 
     // The grid's search: the files that pass the filter in list order, each first tested for a
     // text equal to the file name, From, Subject or short file date, then for one containing it
@@ -91,7 +81,7 @@ public:
 
 private:
     struct TCacheEntry {
-        TMailHeader Header;
+        TMailFromSubject Header;
         double Size = 0;
         TDateTime Date = 0;
     };
