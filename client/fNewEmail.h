@@ -136,8 +136,6 @@ private:
     void mmToAddrKeyUp(QPlainTextEdit* memo);
     void PickAddresses(QPlainTextEdit* memo);
     void InsertReplyBody(const QString& S);
-    // Runs a command of the window; what it raises is shown, never passed on to the event loop.
-    void Guarded(const std::function<void()>& command);
     void ShowMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
     QListWidgetItem* AddLocalFileEntry(const QString& path);
     // The position among the entries of the same caption (0 for the first).

@@ -96,11 +96,6 @@ QString ProgramFolderOfClient()
     return ProjectVar ? ProjectVar->ExePath : QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
 
-QString Caught()
-{
-    return ExceptionMessage(std::current_exception());
-}
-
 } // namespace
 
 TQuendalForm::TQuendalForm(QWidget* parent)
@@ -723,20 +718,12 @@ void TQuendalForm::ViewFileActionExecute()
     const QString path = GetActiveFullFileName();
     if (path.isEmpty())
         return;
-    try {
-        EmailWindow(this, path);
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, Caught());
-    }
+    RunGuarded(this, [&] { EmailWindow(this, path); });
 }
 
 void TQuendalForm::NewEmailExecute()
 {
-    try {
-        EmailWindow(this, QString());
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, Caught());
-    }
+    RunGuarded(this, [&] { EmailWindow(this, QString()); });
     // A mail just saved into the shown folder is listed.
     QuenTreeViewChange(QuenTreeView->currentItem());
 }
@@ -763,11 +750,7 @@ void TQuendalForm::QuenPopupMenuPopup()
 void TQuendalForm::mmSendEmailClick()
 {
     // The processor starts its cycle at once; nothing waits for it.
-    try {
-        StartProgram(ProgramFolderOfClient() + QStringLiteral("pelvor"), {QStringLiteral("1")});
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, Caught());
-    }
+    RunGuarded(this, [&] { StartProgram(ProgramFolderOfClient() + QStringLiteral("pelvor"), {QStringLiteral("1")}); });
 }
 
 void TQuendalForm::SearchClick()
