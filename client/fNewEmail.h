@@ -91,8 +91,6 @@ public:
 
     // For tests and the look of the window.
     bool HadSaved() const { return FHadSv; }
-    TEMXmlParser& Document() { return *FEMXmlParser; }
-    TPelvorOpt& Options() { return FOption; }
     bool Started() const { return FStarted; }
     QLineEdit* edtVersion;
     QLineEdit* edtType;
@@ -156,8 +154,6 @@ private:
     void WriteComposed(bool Send);
 
     bool FHadSv = false;
-    qint32 FCount = 0;
-    qint32 FIndex = 0;
     std::unique_ptr<TEMXmlParser> FEMXmlParser;
     TPelvorOpt FOption;
     std::vector<std::unique_ptr<TzFileInfo>> FileInfoArr;
@@ -180,5 +176,3 @@ private:
     bool FStarted = false;
     bool FToEnterBlocked = false;
 };
-
-extern TfrmNewEmail* frmNewEmail;

@@ -441,11 +441,6 @@ void TQuendalForm::BuildBody()
     }
 }
 
-platform::TMessageWindow* TQuendalForm::MessageWindow() const
-{
-    return FMessageWindow.get();
-}
-
 void TQuendalForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowTitleChange)
@@ -501,7 +496,6 @@ void TQuendalForm::FormActivate()
         return;
     FInitialized = true;
     QCoreApplication::processEvents();
-    FQuenTreeDirectoriesShowing = false;
     FQuenTreeFilesShowing = false;
     FFilesClpBrd->SetOnRecordCountChanged([this](TzClpBrdGrid* table) { ShowClipboardCount(table); });
     FFilesClpBrd->AddStringField(QStringLiteral("Name"));
@@ -516,7 +510,6 @@ void TQuendalForm::ResetView()
 {
     FCurrDirectoryName.clear();
     FCurrDirectoryType = 0;
-    FQuenTreeDirectoriesShowing = false;
     ShowFolderPage(false);
     QuenTreeView->setToolTipDuration(0);
     QuenTreeViewChange(QuenTreeView->currentItem());
@@ -567,13 +560,11 @@ void TQuendalForm::QuenTreeViewChange(QTreeWidgetItem* Node)
 {
     if (SelectFolder(Node) == 0) {
         FCurrDirectoryType = 0;
-        FQuenTreeDirectoriesShowing = false;
         FQuenTreeFilesShowing = false;
         FView.SetFolder(QString(), EmailTimeType::Any);
         ShowFolderPage(false);
         QuenTreeView->setToolTipDuration(-1);
     } else {
-        FQuenTreeDirectoriesShowing = true;
         FQuenTreeFilesShowing = true;
         ShowFolderPage(true);
         QuenTreeView->setToolTipDuration(-1);
@@ -632,13 +623,6 @@ bool TQuendalForm::ActiveRowIsNoFile() const
         return true;
     const int row = FilesGrid->currentIndex().row();
     return FView.RowToListIndex(row) < 0;
-}
-
-QString TQuendalForm::GetActiveFileName() const
-{
-    if (ActiveRowIsNoFile())
-        return QString();
-    return FView.Files().GetFileName(FView.RowToListIndex(FilesGrid->currentIndex().row()));
 }
 
 QString TQuendalForm::GetActiveFullFileName() const

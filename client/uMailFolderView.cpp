@@ -73,13 +73,6 @@ void TMailFolderView::SetFolder(const QString& Folder, int Filter)
     FEmailTimeType = Filter;
 }
 
-void TMailFolderView::Clear()
-{
-    FFiles.ClearRecs();
-    FPassing.clear();
-    FCache.clear();
-}
-
 void TMailFolderView::ReloadFiles()
 {
     FFiles.ClearRecs();

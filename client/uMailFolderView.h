@@ -48,7 +48,6 @@ public:
     // The folder (with its closing "/", empty for none) and the age filter of the chosen node.
     void SetFolder(const QString& Folder, int EmailTimeType);
     const QString& Folder() const { return FFolder; }
-    int EmailTimeType() const { return FEmailTimeType; }
 
     // Scans the folder anew (a missing one lists nothing) and maps the files that pass the filter,
     // today read once for all of them. The cache is left as it is.
@@ -57,8 +56,6 @@ public:
     void LoadDirXmlList();
     // Reads the files that are new or changed since the cache took them, drops gone ones.
     void RefreshDirXmlList();
-    // Forgets the listing and the cache.
-    void Clear();
 
     const TzFileList& Files() const { return FFiles; }
     TzFileList& Files() { return FFiles; }
