@@ -693,7 +693,6 @@ void TQuendalForm::DeleteFilesActionExecute()
     }
     FView.ReloadFiles();
     ReloadFiles();
-    UpdateFileActions();
 }
 
 void TQuendalForm::ViewFileActionExecute()
