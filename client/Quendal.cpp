@@ -8,6 +8,7 @@
 #include "core/uStartupMessages.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
+#include "util/Zstrrtns.h"
 #include "util/uLibraryStartup.h"
 #include <QApplication>
 #include <exception>
@@ -17,7 +18,7 @@ namespace {
 
 int RunMainBlock()
 {
-    RestoreMsg = quint16(platform::RegisterWindowMessage(QStringLiteral("Quendal Restore Message")));
+    RestoreMsg = RegisterAppMessage(QStringLiteral("Quendal Restore Message"));
     if (platform::FindWindow(QLatin1String(QuendalFormClass), QLatin1String(QuendalCaption))) {
         platform::BroadcastSystemMessage(RestoreMsg, 0, 0);
         return 0;

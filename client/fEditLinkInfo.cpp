@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 TEditLinkInfoForm::TEditLinkInfoForm(QWidget* parent)
     : QDialog(parent)
@@ -77,12 +76,10 @@ TEditLinkInfoForm::TEditLinkInfoForm(QWidget* parent)
 
 void TEditLinkInfoForm::SpeedButton1Click()
 {
-    try {
-        AppendLinkMan(LinkManPath, FirstNameEdit->text(), LastNameEdit->text(), ComboBox1->currentText());
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, ExceptionMessage(std::current_exception()));
+    if (!RunGuarded(this, [&] {
+            AppendLinkMan(LinkManPath, FirstNameEdit->text(), LastNameEdit->text(), ComboBox1->currentText());
+        }))
         return;
-    }
     accept();
 }
 

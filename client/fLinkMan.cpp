@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 
@@ -309,12 +308,8 @@ void TlinkManForm::deletethelinkman1Click()
                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     TLinkMan contact{row->text(0), row->text(1), row->text(2), row->data(0, OccurrenceRole).toInt()};
-    try {
-        DeleteLinkMan(addr, contact);
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, ExceptionMessage(std::current_exception()));
+    if (!RunGuarded(this, [&] { DeleteLinkMan(addr, contact); }))
         return;
-    }
     // The equal contacts after it move up one place in the file.
     for (int i = 0; i < LV1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* other = LV1->topLevelItem(i);

@@ -44,8 +44,6 @@
 #include <QVBoxLayout>
 #include <cerrno>
 
-TfrmNewEmail* frmNewEmail = nullptr;
-
 namespace {
 
 int StartDelayMs = 1000;
@@ -124,9 +122,6 @@ TfrmNewEmail::TfrmNewEmail(QWidget* owner)
     , FEMXmlParser(std::make_unique<TEMXmlParser>())
 {
     setObjectName(QStringLiteral("frmNewEmail"));
-    frmNewEmail = this;
-    FCount = 0;
-    FIndex = 0;
     BuildControls();
     FOption.ReadSettings();
     Timer1 = new QTimer(this);
@@ -138,8 +133,6 @@ TfrmNewEmail::TfrmNewEmail(QWidget* owner)
 
 TfrmNewEmail::~TfrmNewEmail()
 {
-    if (frmNewEmail == this)
-        frmNewEmail = nullptr;
     // The attachment list refers to the records; they go after it, last first.
     lvAttachments->clear();
     while (!FileInfoArr.empty())
@@ -253,7 +246,8 @@ void TfrmNewEmail::BuildControls()
     lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
     lvAttachments->setFixedSize(640, AttachmentListInitialHeight);
     lvAttachments->installEventFilter(this);
-    connect(lvAttachments, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { OpenAttachment(); }); });
+    connect(lvAttachments, &QListWidget::itemDoubleClicked, this,
+            [this] { RunGuarded(this, [this] { OpenAttachment(); }); });
 
     btAttachments = new QPushButton(QStringLiteral("Attachments..."), FHeader);
     btAttachments->setObjectName(QStringLiteral("btAttachments"));
@@ -268,7 +262,7 @@ void TfrmNewEmail::BuildControls()
     mmSave = PopupMenu1->addAction(QStringLiteral("Save"));
     mmDel = PopupMenu1->addAction(QStringLiteral("Delete"));
     mmCancel = PopupMenu1->addAction(QStringLiteral("Cancel"));
-    connect(mmOpen, &QAction::triggered, this, [this] { Guarded([this] { OpenAttachment(); }); });
+    connect(mmOpen, &QAction::triggered, this, [this] { RunGuarded(this, [this] { OpenAttachment(); }); });
     connect(mmSave, &QAction::triggered, this, &TfrmNewEmail::mmSaveClick);
     connect(mmDel, &QAction::triggered, this, &TfrmNewEmail::mmDelClick);
     connect(mmCancel, &QAction::triggered, this, &TfrmNewEmail::mmCancelClick);
@@ -348,7 +342,7 @@ void TfrmNewEmail::Timer1Timer()
         return;
     Timer1->stop();
     FToEnterBlocked = true;
-    Guarded([this] {
+    RunGuarded(this, [this] {
         LoadMail();
         SetEditMode(FEmailType == etNew);
     });
@@ -493,18 +487,6 @@ bool TfrmNewEmail::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmNewEmail::Guarded(const std::function<void()>& command)
-{
-    QString error;
-    try {
-        command();
-        return;
-    } catch (...) {
-        error = ExceptionMessage(std::current_exception());
-    }
-    ShowMessage(error, QMessageBox::Critical);
-}
-
 void TfrmNewEmail::ShowMessage(const QString& text, QMessageBox::Icon icon)
 {
     ClientMessageBox(this, icon, text);
@@ -532,7 +514,7 @@ pzFileInfo TfrmNewEmail::FileInfoOf(QListWidgetItem* item) const
 
 void TfrmNewEmail::btAttachmentsClick()
 {
-    Guarded([this] {
+    RunGuarded(this, [this] {
         const QString path = NewEmailHooks().OpenFileName(this);
         if (!path.isEmpty()) {
             QListWidgetItem* item = AddLocalFileEntry(path);
@@ -581,7 +563,7 @@ void TfrmNewEmail::lvAttachmentsKeyPress(int key)
 
 void TfrmNewEmail::mmCancelClick()
 {
-    Guarded([this] { FillAttachmentList(); });
+    RunGuarded(this, [this] { FillAttachmentList(); });
 }
 
 void TfrmNewEmail::FillAttachmentList()
@@ -803,7 +785,7 @@ QString TfrmNewEmail::DraftsFolder() const
 void TfrmNewEmail::WriteComposed(bool Send)
 {
     bool written = false;
-    Guarded([&] {
+    RunGuarded(this, [&] {
         auto mail = std::make_unique<TEMXmlParser>();
         {
             TScreenCursor hourglass(Qt::WaitCursor);
@@ -834,7 +816,7 @@ void TfrmNewEmail::tbSaveClick()
 
 void TfrmNewEmail::ReplyBtnClick()
 {
-    Guarded([this] {
+    RunGuarded(this, [this] {
         SetEditMode(true);
         const QString old = Trim(edtFrom->text());
         edtFrom->setText(Trim(FOption.AccountName()));
@@ -862,7 +844,7 @@ void TfrmNewEmail::InsertReplyBody(const QString& S)
 
 void TfrmNewEmail::PickAddresses(QPlainTextEdit* memo)
 {
-    Guarded([this, memo] {
+    RunGuarded(this, [this, memo] {
         const QString chosen = NewEmailHooks().PickAddresses(LinkManFileName());
         if (!chosen.isEmpty())
             memo->setPlainText(chosen);

@@ -91,8 +91,6 @@ public:
 
     // For tests and the look of the window.
     bool HadSaved() const { return FHadSv; }
-    TEMXmlParser& Document() { return *FEMXmlParser; }
-    TPelvorOpt& Options() { return FOption; }
     bool Started() const { return FStarted; }
     QLineEdit* edtVersion;
     QLineEdit* edtType;
@@ -136,8 +134,6 @@ private:
     void mmToAddrKeyUp(QPlainTextEdit* memo);
     void PickAddresses(QPlainTextEdit* memo);
     void InsertReplyBody(const QString& S);
-    // Runs a command of the window; what it raises is shown, never passed on to the event loop.
-    void Guarded(const std::function<void()>& command);
     void ShowMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
     QListWidgetItem* AddLocalFileEntry(const QString& path);
     // The position among the entries of the same caption (0 for the first).
@@ -158,8 +154,6 @@ private:
     void WriteComposed(bool Send);
 
     bool FHadSv = false;
-    qint32 FCount = 0;
-    qint32 FIndex = 0;
     std::unique_ptr<TEMXmlParser> FEMXmlParser;
     TPelvorOpt FOption;
     std::vector<std::unique_ptr<TzFileInfo>> FileInfoArr;
@@ -182,5 +176,3 @@ private:
     bool FStarted = false;
     bool FToEnterBlocked = false;
 };
-
-extern TfrmNewEmail* frmNewEmail;

@@ -96,11 +96,6 @@ QString ProgramFolderOfClient()
     return ProjectVar ? ProjectVar->ExePath : QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
 
-QString Caught()
-{
-    return ExceptionMessage(std::current_exception());
-}
-
 } // namespace
 
 TQuendalForm::TQuendalForm(QWidget* parent)
@@ -446,11 +441,6 @@ void TQuendalForm::BuildBody()
     }
 }
 
-platform::TMessageWindow* TQuendalForm::MessageWindow() const
-{
-    return FMessageWindow.get();
-}
-
 void TQuendalForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowTitleChange)
@@ -506,7 +496,6 @@ void TQuendalForm::FormActivate()
         return;
     FInitialized = true;
     QCoreApplication::processEvents();
-    FQuenTreeDirectoriesShowing = false;
     FQuenTreeFilesShowing = false;
     FFilesClpBrd->SetOnRecordCountChanged([this](TzClpBrdGrid* table) { ShowClipboardCount(table); });
     FFilesClpBrd->AddStringField(QStringLiteral("Name"));
@@ -521,7 +510,6 @@ void TQuendalForm::ResetView()
 {
     FCurrDirectoryName.clear();
     FCurrDirectoryType = 0;
-    FQuenTreeDirectoriesShowing = false;
     ShowFolderPage(false);
     QuenTreeView->setToolTipDuration(0);
     QuenTreeViewChange(QuenTreeView->currentItem());
@@ -572,13 +560,11 @@ void TQuendalForm::QuenTreeViewChange(QTreeWidgetItem* Node)
 {
     if (SelectFolder(Node) == 0) {
         FCurrDirectoryType = 0;
-        FQuenTreeDirectoriesShowing = false;
         FQuenTreeFilesShowing = false;
         FView.SetFolder(QString(), EmailTimeType::Any);
         ShowFolderPage(false);
         QuenTreeView->setToolTipDuration(-1);
     } else {
-        FQuenTreeDirectoriesShowing = true;
         FQuenTreeFilesShowing = true;
         ShowFolderPage(true);
         QuenTreeView->setToolTipDuration(-1);
@@ -637,13 +623,6 @@ bool TQuendalForm::ActiveRowIsNoFile() const
         return true;
     const int row = FilesGrid->currentIndex().row();
     return FView.RowToListIndex(row) < 0;
-}
-
-QString TQuendalForm::GetActiveFileName() const
-{
-    if (ActiveRowIsNoFile())
-        return QString();
-    return FView.Files().GetFileName(FView.RowToListIndex(FilesGrid->currentIndex().row()));
 }
 
 QString TQuendalForm::GetActiveFullFileName() const
@@ -714,7 +693,6 @@ void TQuendalForm::DeleteFilesActionExecute()
     }
     FView.ReloadFiles();
     ReloadFiles();
-    UpdateFileActions();
 }
 
 void TQuendalForm::ViewFileActionExecute()
@@ -723,20 +701,12 @@ void TQuendalForm::ViewFileActionExecute()
     const QString path = GetActiveFullFileName();
     if (path.isEmpty())
         return;
-    try {
-        EmailWindow(this, path);
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, Caught());
-    }
+    RunGuarded(this, [&] { EmailWindow(this, path); });
 }
 
 void TQuendalForm::NewEmailExecute()
 {
-    try {
-        EmailWindow(this, QString());
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, Caught());
-    }
+    RunGuarded(this, [&] { EmailWindow(this, QString()); });
     // A mail just saved into the shown folder is listed.
     QuenTreeViewChange(QuenTreeView->currentItem());
 }
@@ -763,11 +733,7 @@ void TQuendalForm::QuenPopupMenuPopup()
 void TQuendalForm::mmSendEmailClick()
 {
     // The processor starts its cycle at once; nothing waits for it.
-    try {
-        StartProgram(ProgramFolderOfClient() + QStringLiteral("pelvor"), {QStringLiteral("1")});
-    } catch (...) {
-        ClientMessageBox(this, QMessageBox::Critical, Caught());
-    }
+    RunGuarded(this, [&] { StartProgram(ProgramFolderOfClient() + QStringLiteral("pelvor"), {QStringLiteral("1")}); });
 }
 
 void TQuendalForm::SearchClick()
@@ -784,7 +750,7 @@ void TQuendalForm::AddtoLinkMan1Click()
     const QString path = GetActiveFullFileName();
     if (path.isEmpty())
         return;
-    const TMailHeader header = ReadMailHeader(path);
+    const TMailFromSubject header = ReadMailFromSubject(path);
     TEditLinkInfoForm dialog(this);
     dialog.ComboBox1->setCurrentText(header.From);
     RunClientModal(&dialog);

@@ -38,10 +38,6 @@ public:
     explicit TQuendalForm(QWidget* parent = nullptr);
     ~TQuendalForm() override;
 
-    // The window other programs post to, listening under the current caption; nullptr while
-    // the window has no caption.
-    platform::TMessageWindow* MessageWindow() const;
-
     // What View and New Email open: the mail window, modally (ShowEmailWindow unless a test puts
     // in another).
     std::function<void(QWidget* owner, const QString& xmlFullFileName)> EmailWindow;
@@ -96,11 +92,9 @@ public:
 
     // The state the actions follow.
     bool ActiveRowIsNoFile() const;
-    QString GetActiveFileName() const;
     QString GetActiveFullFileName() const;
     int CurrDirectoryType() const { return FCurrDirectoryType; }
     const QString& CurrDirectoryName() const { return FCurrDirectoryName; }
-    bool Initialized() const { return FInitialized; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -137,7 +131,6 @@ private:
     std::unique_ptr<TzClpBrdGrid> FFilesClpBrd;
     QString FCurrDirectoryName;
     int FCurrDirectoryType = 0;
-    bool FQuenTreeDirectoriesShowing = false;
     bool FQuenTreeFilesShowing = false;
     bool FInitialized = false;
 };

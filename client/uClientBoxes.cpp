@@ -1,4 +1,5 @@
 #include "uClientBoxes.h"
+#include "platform/uSysUtils.h"
 #include <QApplication>
 #include <QDialog>
 
@@ -30,6 +31,20 @@ QMessageBox::StandardButton ClientMessageBox(QWidget* parent, QMessageBox::Icon 
 TClientMessageBox SetClientMessageBox(TClientMessageBox Box)
 {
     return std::exchange(MessageBoxHook(), std::move(Box));
+}
+
+bool RunGuarded(QWidget* owner, const std::function<void()>& work)
+{
+    QString error;
+    try {
+        work();
+        return true;
+    } catch (...) {
+        error = ExceptionMessage(std::current_exception());
+    }
+    // The box shows once the error is handled, not from inside the handler.
+    ClientMessageBox(owner, QMessageBox::Critical, error);
+    return false;
 }
 
 int RunClientModal(QDialog* dialog)

@@ -16,6 +16,10 @@ QMessageBox::StandardButton ClientMessageBox(QWidget* parent, QMessageBox::Icon 
 // Gives back the hook it replaces; an empty one puts the real box back.
 TClientMessageBox SetClientMessageBox(TClientMessageBox Box);
 
+// Runs the work; an error it raises is shown to the user in a critical box over the owner, with
+// the error's message. False when the work failed.
+bool RunGuarded(QWidget* owner, const std::function<void()>& work);
+
 // Shows the window modally and returns its result once it closes.
 using TClientModalRunner = std::function<int(QDialog* dialog)>;
 int RunClientModal(QDialog* dialog);

@@ -56,18 +56,6 @@ QString FileDateText(TDateTime Value)
     return FormatDateTime(QStringLiteral("c"), moment);
 }
 
-TMailHeader ReadMailHeader(const QString& FullFileName)
-{
-    TMailHeaderReader reader;
-    return ReadMailHeader(reader, FullFileName);
-}
-
-TMailHeader ReadMailHeader(TMailHeaderReader& Reader, const QString& FullFileName)
-{
-    TMailFromSubject texts = Reader.Read(FullFileName);
-    return {std::move(texts.From), std::move(texts.Subject)};
-}
-
 QString GridCellText(const QString& Text)
 {
     if (Text.size() <= CellTextLimit)
@@ -83,13 +71,6 @@ void TMailFolderView::SetFolder(const QString& Folder, int Filter)
 {
     FFolder = Folder;
     FEmailTimeType = Filter;
-}
-
-void TMailFolderView::Clear()
-{
-    FFiles.ClearRecs();
-    FPassing.clear();
-    FCache.clear();
 }
 
 void TMailFolderView::ReloadFiles()
@@ -113,7 +94,7 @@ void TMailFolderView::ReloadFiles()
 void TMailFolderView::CacheFile(TMailHeaderReader& Reader, int ListIndex, const QString& Name)
 {
     TCacheEntry entry;
-    entry.Header = ReadMailHeader(Reader, Name);
+    entry.Header = Reader.Read(Name);
     entry.Size = FFiles.GetFileSize(ListIndex);
     entry.Date = FFiles.GetCreationDateTime(ListIndex);
     FCache.emplace(Name, std::move(entry));
@@ -157,7 +138,7 @@ QString TMailFolderView::FullFileName(int ListIndex) const
     return FFiles.GetFilePath(ListIndex) + FFiles.GetFileName(ListIndex);
 }
 
-TMailHeader TMailFolderView::CachedHeader(int ListIndex) const
+TMailFromSubject TMailFolderView::CachedHeader(int ListIndex) const
 {
     return FCache.value(FullFileName(ListIndex)).Header;
 }
@@ -193,7 +174,7 @@ bool TMailFolderView::Search(const QString& Text, int& Row, int& Column) const
             Column = ColFileName;
             return true;
         }
-        const TMailHeader header = ReadMailHeader(reader, FullFileName(i));
+        const TMailFromSubject header = reader.Read(FullFileName(i));
         const QString date = DateToStr(LocalDateTimeOfTDateTime(FFiles.GetCreationDateTime(i)).date());
         const QString texts[] = {name, header.From, header.Subject, date};
         for (int k = 1; k < 4; ++k)

@@ -33,16 +33,6 @@ QDateTime LocalDateTimeOfTDateTime(TDateTime Value);
 // at midnight.
 QString FileDateText(TDateTime Value);
 
-// From and Subject of a mail file, read into a fresh document: a file that cannot be read gives
-// empty texts, never the texts of another file.
-struct TMailHeader {
-    QString From;
-    QString Subject;
-};
-TMailHeader ReadMailHeader(const QString& FullFileName);
-// The same through a reader that goes on to other files.
-TMailHeader ReadMailHeader(TMailHeaderReader& Reader, const QString& FullFileName);
-
 // A grid cell's text: at most its first 100 characters.
 QString GridCellText(const QString& Text);
 
@@ -58,7 +48,6 @@ public:
     // The folder (with its closing "/", empty for none) and the age filter of the chosen node.
     void SetFolder(const QString& Folder, int EmailTimeType);
     const QString& Folder() const { return FFolder; }
-    int EmailTimeType() const { return FEmailTimeType; }
 
     // Scans the folder anew (a missing one lists nothing) and maps the files that pass the filter,
     // today read once for all of them. The cache is left as it is.
@@ -67,8 +56,6 @@ public:
     void LoadDirXmlList();
     // Reads the files that are new or changed since the cache took them, drops gone ones.
     void RefreshDirXmlList();
-    // Forgets the listing and the cache.
-    void Clear();
 
     const TzFileList& Files() const { return FFiles; }
     TzFileList& Files() { return FFiles; }
@@ -81,7 +68,7 @@ public:
     // The text of a cell of the file of list index i (column 5 as a whole number).
     QString CellText(int ListIndex, int Column) const;
     // The cached From / Subject of a file; empty texts when the cache holds none.
-    TMailHeader CachedHeader(int ListIndex) const;
+    TMailFromSubject CachedHeader(int ListIndex) const;
 
     // The grid's search: the files that pass the filter in list order, each first tested for a
     // text equal to the file name, From, Subject or short file date, then for one containing it
@@ -91,7 +78,7 @@ public:
 
 private:
     struct TCacheEntry {
-        TMailHeader Header;
+        TMailFromSubject Header;
         double Size = 0;
         TDateTime Date = 0;
     };
