@@ -44,6 +44,8 @@
 #include <QVBoxLayout>
 #include <cerrno>
 
+TfrmNewEmail* frmNewEmail = nullptr;
+
 namespace {
 
 int StartDelayMs = 1000;
@@ -122,6 +124,9 @@ TfrmNewEmail::TfrmNewEmail(QWidget* owner)
     , FEMXmlParser(std::make_unique<TEMXmlParser>())
 {
     setObjectName(QStringLiteral("frmNewEmail"));
+    frmNewEmail = this;
+    FCount = 0;
+    FIndex = 0;
     BuildControls();
     FOption.ReadSettings();
     Timer1 = new QTimer(this);
@@ -133,6 +138,8 @@ TfrmNewEmail::TfrmNewEmail(QWidget* owner)
 
 TfrmNewEmail::~TfrmNewEmail()
 {
+    if (frmNewEmail == this)
+        frmNewEmail = nullptr;
     // The attachment list refers to the records; they go after it, last first.
     lvAttachments->clear();
     while (!FileInfoArr.empty())

@@ -154,6 +154,8 @@ private:
     void WriteComposed(bool Send);
 
     bool FHadSv = false;
+    qint32 FCount = 0;
+    qint32 FIndex = 0;
     std::unique_ptr<TEMXmlParser> FEMXmlParser;
     TPelvorOpt FOption;
     std::vector<std::unique_ptr<TzFileInfo>> FileInfoArr;
@@ -176,3 +178,5 @@ private:
     bool FStarted = false;
     bool FToEnterBlocked = false;
 };
+
+extern TfrmNewEmail* frmNewEmail;

@@ -496,6 +496,7 @@ void TQuendalForm::FormActivate()
         return;
     FInitialized = true;
     QCoreApplication::processEvents();
+    FQuenTreeDirectoriesShowing = false;
     FQuenTreeFilesShowing = false;
     FFilesClpBrd->SetOnRecordCountChanged([this](TzClpBrdGrid* table) { ShowClipboardCount(table); });
     FFilesClpBrd->AddStringField(QStringLiteral("Name"));
@@ -510,6 +511,7 @@ void TQuendalForm::ResetView()
 {
     FCurrDirectoryName.clear();
     FCurrDirectoryType = 0;
+    FQuenTreeDirectoriesShowing = false;
     ShowFolderPage(false);
     QuenTreeView->setToolTipDuration(0);
     QuenTreeViewChange(QuenTreeView->currentItem());
@@ -560,11 +562,13 @@ void TQuendalForm::QuenTreeViewChange(QTreeWidgetItem* Node)
 {
     if (SelectFolder(Node) == 0) {
         FCurrDirectoryType = 0;
+        FQuenTreeDirectoriesShowing = false;
         FQuenTreeFilesShowing = false;
         FView.SetFolder(QString(), EmailTimeType::Any);
         ShowFolderPage(false);
         QuenTreeView->setToolTipDuration(-1);
     } else {
+        FQuenTreeDirectoriesShowing = true;
         FQuenTreeFilesShowing = true;
         ShowFolderPage(true);
         QuenTreeView->setToolTipDuration(-1);
@@ -623,6 +627,13 @@ bool TQuendalForm::ActiveRowIsNoFile() const
         return true;
     const int row = FilesGrid->currentIndex().row();
     return FView.RowToListIndex(row) < 0;
+}
+
+QString TQuendalForm::GetActiveFileName() const
+{
+    if (ActiveRowIsNoFile())
+        return QString();
+    return FView.Files().GetFileName(FView.RowToListIndex(FilesGrid->currentIndex().row()));
 }
 
 QString TQuendalForm::GetActiveFullFileName() const

@@ -92,6 +92,7 @@ public:
 
     // The state the actions follow.
     bool ActiveRowIsNoFile() const;
+    QString GetActiveFileName() const;
     QString GetActiveFullFileName() const;
     int CurrDirectoryType() const { return FCurrDirectoryType; }
     const QString& CurrDirectoryName() const { return FCurrDirectoryName; }
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<TzClpBrdGrid> FFilesClpBrd;
     QString FCurrDirectoryName;
     int FCurrDirectoryType = 0;
+    bool FQuenTreeDirectoriesShowing = false;
     bool FQuenTreeFilesShowing = false;
     bool FInitialized = false;
 };
