@@ -34,14 +34,6 @@ int UnbalancedBudget(int L, int R)
     return std::bit_width(count) - 1;
 }
 
-// The index at which a scan from `from` towards `end` must stop to look at the budget and the clock
-// (or at the end): after `ticks` more steps. Indexes are non-negative, so negated ones serve the
-// scan downwards.
-inline int ScanBound(int from, int end, int ticks)
-{
-    return static_cast<long long>(end) - from <= ticks ? end : from + ticks;
-}
-
 } // namespace
 
 TzQuickSort::TzQuickSort() = default;
@@ -141,6 +133,7 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
     // The first pump always runs; a stop requested by a handler that runs in it is seen by the
     // first test of the sort, before any exchange.
     PumpEvents();
+    FSortFrom = FromIndex;
     if (FromIndex <= ToIndex)
         SortRange(FromIndex, ToIndex, SortOrder, UnbalancedBudget(FromIndex, ToIndex));
 
@@ -152,9 +145,6 @@ bool TzQuickSort::Execute(int FromIndex, int ToIndex, int SortOrder)
 
 bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
 {
-    const CompareCall::Bound compare = FSortCompare.Bind();
-    const ExchangeCall::Bound exchange = FSortExchange.Bind();
-    Ticks ticks(*this);
     // Each pass of this loop is one range call: the smaller part is sorted by a nested call,
     // the larger one by the next pass, so the stack holds at most log2(n) calls.
     for (;;) {
@@ -164,146 +154,305 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
             return false;
         CountRecursion();
         const long long count = static_cast<long long>(R) - L + 1;
-        if (unbalancedLeft <= 0 || (count > 2 && count <= InsertionSortMaxCount)) {
-            ticks.Save();
-            const bool done = unbalancedLeft <= 0 ? HeapSortRange(L, R, SortOrder) : InsertionSortRange(L, R, SortOrder, INT_MAX) == Finish::Done;
-            ticks.Load();
-            return done;
+        if (count <= 2)
+            return count == 1 || SortTwo(L, R, SortOrder);
+        if (unbalancedLeft <= 0)
+            return HeapSortRange(L, R, SortOrder);
+        if (count <= InsertionSortMaxCount)
+            return InsertionSortRange(L, R, SortOrder, INT_MAX) == Finish::Done;
+
+        // The pivot is chosen in the middle and moved to the first index, where the partition
+        // compares every other item with it, by its index.
+        const int middle = static_cast<int>((static_cast<long long>(L) + R) / 2);
+        if (!MedianToMiddle(L, R, middle, SortOrder))
+            return false;
+        FSortExchange.Bind()(L, middle);
+
+        // Every item of a range is at least the item just before it (the pivot or a lesser item
+        // of the partition that made the range). When that item equals the pivot, so do all the
+        // items that are not greater: they go left and are done, and a list of few distinct
+        // values sorts in linear time per value.
+        if (L > FSortFrom) {
+            bool isLess = false;
+            if (!CompareWithPivot(L - 1, L, SortOrder, isLess))
+                return false;
+            if (!isLess) {
+                int last = L;
+                if (!PartitionEqualsLeft(L, R, SortOrder, last))
+                    return false;
+                // Few equal items make a poor partition too: with a callback that answers
+                // inconsistently it would remove one item per pass.
+                if (static_cast<long long>(last) - L + 1 < count / 8)
+                    --unbalancedLeft;
+                L = last + 1;
+                continue;
+            }
         }
 
-        int i = L;
-        int j = R;
-        // The pivot is compared in place, by its index, and followed when it is exchanged.
-        int p = static_cast<int>((static_cast<long long>(L) + R) / 2);
-        if (count > InsertionSortMaxCount) {
-            ticks.Save();
-            const bool chosen = MedianToMiddle(L, R, p, SortOrder);
-            ticks.Load();
-            if (!chosen)
-                return false;
-        }
-        // Whether an exchange of this pass changed the order: one of two items that both equal
-        // the pivot does not.
-        bool reordered = false;
-        while (i < j) {
-            if (FAbort)
-                return false;
-            ticks.Count();
-            // A consistent compare stops both scans at the pivot at the latest. The tests of
-            // i < R and j > L come after the callback, so they cost no call and change no call
-            // sequence; they keep a callback that never answers zero inside the range.
-            // Each step of a scan counts one compare; a scan runs to its bound (its end of the
-            // range or its last counted compare before the next look) without other bookkeeping.
-            int atI;
-            int from = i;
-            int bound = ScanBound(i, R, ticks.Left());
-            for (;;) {
-                atI = compare(i, p, SortOrder);
-                if (atI >= 0)
-                    break;
-                if (i >= bound) {
-                    if (i >= R)
-                        break;
-                    ticks.Spend(i - from);
-                    ticks.Count();
-                    from = i + 1;
-                    bound = ScanBound(from, R, ticks.Left());
-                }
-                if (FAbort) {
-                    ticks.Spend(i + 1 - from);
-                    return false;
-                }
-                ++i;
-            }
-            ticks.Spend(i - from);
-            ticks.Count();
-            int atJ;
-            from = j;
-            bound = -ScanBound(-j, -L, ticks.Left());
-            for (;;) {
-                atJ = compare(j, p, SortOrder);
-                if (atJ <= 0)
-                    break;
-                if (j <= bound) {
-                    if (j <= L)
-                        break;
-                    ticks.Spend(from - j);
-                    ticks.Count();
-                    from = j - 1;
-                    bound = -ScanBound(-from, -L, ticks.Left());
-                }
-                if (FAbort) {
-                    ticks.Spend(from - j + 1);
-                    return false;
-                }
-                --j;
-            }
-            ticks.Spend(from - j);
-            if (i < j) {
-                exchange(i, j);
-                reordered = reordered || atI != 0 || atJ != 0;
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-            }
-            if (i <= j) {
-                ++i;
-                --j;
-            }
-        }
-        // Here j < R and i > L, so both parts are smaller than the range: the sort ends
-        // whatever the callback answers.
-        bool leftOpen = L < j;
-        bool rightOpen = i < R;
+        int place = L;
+        bool wasPartitioned = false;
+        if (!PartitionInBlocks(L, R, SortOrder, place, wasPartitioned))
+            return false;
+        int leftEnd = place - 1;
+        int rightStart = place + 1;
         // A part smaller than an eighth of the range counts against the budget. While budget is
         // left, a few items of each part are exchanged with items a quarter into it, as pdqsort
         // does: that breaks the patterns (organ pipes, runs) that made the pivot a poor one, so
         // the next partitions are balanced again instead of using the budget up.
-        const bool unbalanced = std::min(static_cast<long long>(j) - L, static_cast<long long>(R) - i) + 1 < count / 8;
+        const bool unbalanced = std::min(static_cast<long long>(leftEnd) - L, static_cast<long long>(R) - rightStart) + 1 < count / 8;
         if (unbalanced && --unbalancedLeft > 0) {
-            // When the scans met on one item (i = j), that item belongs to both parts and was not
-            // compared: it stays where it is, so each part keeps its own items.
-            BreakPatterns(L, std::min(j, i - 1));
-            BreakPatterns(std::max(i, j + 1), R);
+            BreakPatterns(L, leftEnd);
+            BreakPatterns(rightStart, R);
         }
-        if (!unbalanced && !reordered && count > 2) {
+        bool leftOpen = L < leftEnd;
+        bool rightOpen = rightStart < R;
+        if (!unbalanced && wasPartitioned) {
             // The range was partitioned already and is likely ordered: a part that an insertion
             // sort finishes with a few exchanges is done, the others are sorted on.
-            ticks.Save();
             Finish left = Finish::GaveUp;
-            if (j - L >= 2)
-                left = InsertionSortRange(L, j, SortOrder, PartialInsertionSortExchanges);
+            if (leftOpen)
+                left = InsertionSortRange(L, leftEnd, SortOrder, PartialInsertionSortExchanges);
             Finish right = Finish::GaveUp;
-            if (left != Finish::Aborted && R - i >= 2)
-                right = InsertionSortRange(i, R, SortOrder, PartialInsertionSortExchanges);
-            ticks.Load();
+            if (left != Finish::Aborted && rightOpen)
+                right = InsertionSortRange(rightStart, R, SortOrder, PartialInsertionSortExchanges);
             if (left == Finish::Aborted || right == Finish::Aborted)
                 return false;
             leftOpen = leftOpen && left != Finish::Done;
             rightOpen = rightOpen && right != Finish::Done;
         }
         if (leftOpen && rightOpen) {
-            ticks.Save();
             bool done;
-            if (static_cast<long long>(j) - L < static_cast<long long>(R) - i) {
-                done = SortRange(L, j, SortOrder, unbalancedLeft);
-                L = i;
+            if (static_cast<long long>(leftEnd) - L < static_cast<long long>(R) - rightStart) {
+                done = SortRange(L, leftEnd, SortOrder, unbalancedLeft);
+                L = rightStart;
             } else {
-                done = SortRange(i, R, SortOrder, unbalancedLeft);
-                R = j;
+                done = SortRange(rightStart, R, SortOrder, unbalancedLeft);
+                R = leftEnd;
             }
-            ticks.Load();
             if (!done)
                 return false;
         } else if (leftOpen) {
-            R = j;
+            R = leftEnd;
         } else if (rightOpen) {
-            L = i;
+            L = rightStart;
         } else {
             return true;
         }
     }
+}
+
+// Two items are partitioned by the scans as first written: the pivot in the middle (the first
+// item), compared in place and followed when exchanged. In order they draw the compares (L, L),
+// (R, L), (L, L); out of order (L, L), (R, L) and one exchange. A scan stops at the end of the
+// range whatever the callback answers; that test comes after the callback, so it costs no call.
+bool TzQuickSort::SortTwo(int L, int R, int SortOrder)
+{
+    const CompareCall::Bound compare = FSortCompare.Bind();
+    const ExchangeCall::Bound exchange = FSortExchange.Bind();
+    Ticks ticks(*this);
+    int i = L;
+    int j = R;
+    int p = static_cast<int>((static_cast<long long>(L) + R) / 2);
+    while (i < j) {
+        if (FAbort)
+            return false;
+        ticks.Count();
+        while (compare(i, p, SortOrder) < 0 && i < R) {
+            ticks.Count();
+            if (FAbort)
+                return false;
+            ++i;
+        }
+        ticks.Count();
+        while (compare(j, p, SortOrder) > 0 && j > L) {
+            ticks.Count();
+            if (FAbort)
+                return false;
+            --j;
+        }
+        if (i < j) {
+            exchange(i, j);
+            if (p == i)
+                p = j;
+            else if (p == j)
+                p = i;
+        }
+        if (i <= j) {
+            ++i;
+            --j;
+        }
+    }
+    return true;
+}
+
+// Whether the item at index belongs before the pivot at pivot; false when the sort is stopped.
+bool TzQuickSort::CompareWithPivot(int index, int pivot, int SortOrder, bool& isLess)
+{
+    if (FAbort)
+        return false;
+    Ticks ticks(*this);
+    ticks.Count();
+    isLess = FSortCompare.Bind()(index, pivot, SortOrder) < 0;
+    return true;
+}
+
+// Partitions L + 1 to R around the pivot at L: the items less than it to the left, the others
+// to the right, then the pivot between them, at place. wasPartitioned tells that the items stood
+// so already (the partition moved nothing but the pivot).
+//
+// The items are compared a block at a time, and where each one belongs is added to a count
+// rather than branched on (Edelkamp and Weiss's BlockQuicksort, as pdqsort lays it out): on
+// random keys a scan that branches on every answer guesses wrong on about every other item,
+// which costs more than the compare itself. Then the misplaced items of the two blocks are
+// exchanged in pairs. Every index stays inside the range by construction, whatever the callback
+// answers.
+bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, bool& wasPartitioned)
+{
+    constexpr int BlockSize = 64;
+    const CompareCall::Bound compare = FSortCompare.Bind();
+    const ExchangeCall::Bound exchange = FSortExchange.Bind();
+    Ticks ticks(*this);
+    const auto isLess = [&](int index) { return compare(index, L, SortOrder) < 0; };
+
+    // The runs already in place at both ends are passed over first; an ordered range ends here.
+    int first = L + 1;
+    for (;;) {
+        if (FAbort)
+            return false;
+        if (first > R)
+            break;
+        ticks.Count();
+        if (!isLess(first))
+            break;
+        ++first;
+    }
+    int last = R;
+    while (last > first) {
+        if (FAbort)
+            return false;
+        ticks.Count();
+        if (isLess(last))
+            break;
+        --last;
+    }
+    wasPartitioned = first >= last;
+    if (!wasPartitioned) {
+        exchange(first, last);
+        ++first;
+        // From here the items not yet compared are first to end - 1.
+        int end = last;
+        unsigned char offsetsLeft[BlockSize];
+        unsigned char offsetsRight[BlockSize];
+        int baseLeft = first;
+        int baseRight = end;
+        int countLeft = 0;
+        int countRight = 0;
+        int startLeft = 0;
+        int startRight = 0;
+        while (first < end) {
+            // A block is filled on each side whose misplaced items are all exchanged; near the
+            // end the items left are shared between the sides that need them.
+            const int unknown = end - first;
+            int leftSplit = countLeft == 0 ? (countRight == 0 ? unknown / 2 : unknown) : 0;
+            int rightSplit = countRight == 0 ? unknown - leftSplit : 0;
+            leftSplit = std::min(leftSplit, BlockSize);
+            rightSplit = std::min(rightSplit, BlockSize);
+            for (int k = 0; k < leftSplit; ++k) {
+                if (FAbort)
+                    return false;
+                ticks.Count();
+                offsetsLeft[countLeft] = static_cast<unsigned char>(k);
+                countLeft += !isLess(first);
+                ++first;
+            }
+            for (int k = 1; k <= rightSplit; ++k) {
+                if (FAbort)
+                    return false;
+                ticks.Count();
+                --end;
+                offsetsRight[countRight] = static_cast<unsigned char>(k);
+                countRight += isLess(end);
+            }
+            const int pairs = std::min(countLeft, countRight);
+            for (int k = 0; k < pairs; ++k)
+                exchange(baseLeft + offsetsLeft[startLeft + k], baseRight - offsetsRight[startRight + k]);
+            countLeft -= pairs;
+            countRight -= pairs;
+            startLeft += pairs;
+            startRight += pairs;
+            if (countLeft == 0) {
+                startLeft = 0;
+                baseLeft = first;
+            }
+            if (countRight == 0) {
+                startRight = 0;
+                baseRight = end;
+            }
+        }
+        // Misplaced items left over in one block go to the border, the furthest in first.
+        while (countLeft > 0) {
+            --countLeft;
+            --end;
+            const int index = baseLeft + offsetsLeft[startLeft + countLeft];
+            if (index != end)
+                exchange(index, end);
+        }
+        first = std::min(first, end);
+        while (countRight > 0) {
+            --countRight;
+            const int index = baseRight - offsetsRight[startRight + countRight];
+            if (index != first)
+                exchange(index, first);
+            ++first;
+        }
+    }
+    place = first - 1;
+    if (place != L)
+        exchange(L, place);
+    return true;
+}
+
+// Partitions L + 1 to R around the pivot at L when no item of the range is less than the pivot:
+// the items equal to it go left and, with the pivot at place after them, are done.
+bool TzQuickSort::PartitionEqualsLeft(int L, int R, int SortOrder, int& place)
+{
+    const CompareCall::Bound compare = FSortCompare.Bind();
+    const ExchangeCall::Bound exchange = FSortExchange.Bind();
+    Ticks ticks(*this);
+    const auto isGreater = [&](int index) { return compare(index, L, SortOrder) > 0; };
+    int i = L + 1;
+    int j = R;
+    for (;;) {
+        for (;;) {
+            if (FAbort)
+                return false;
+            if (i > j)
+                break;
+            ticks.Count();
+            if (isGreater(i))
+                break;
+            ++i;
+        }
+        for (;;) {
+            if (FAbort)
+                return false;
+            if (i >= j)
+                break;
+            ticks.Count();
+            if (!isGreater(j))
+                break;
+            --j;
+        }
+        if (i >= j)
+            break;
+        exchange(i, j);
+        ++i;
+        --j;
+    }
+    place = i - 1;
+    if (place != L)
+        exchange(L, place);
+    return true;
 }
 
 // Orders the items at a, b and c through the callbacks, so that the one at b is their median.
@@ -403,7 +552,7 @@ bool TzQuickSort::SiftDown(int L, long long root, long long count, int SortOrder
     Ticks ticks(*this);
     const CompareCall::Bound compare = FSortCompare.Bind();
     const ExchangeCall::Bound exchange = FSortExchange.Bind();
-    // The heap phase tests the stop flag and counts before every compare, as the scans do.
+    // The heap phase tests the stop flag and counts before every compare, as the partitions do.
     const auto less = [&](long long a, long long b, bool& result) {
         if (FAbort)
             return false;

@@ -126,10 +126,6 @@ private:
             }
             --FLeft;
         }
-        // For a scan that counts one compare per step: the compares it may count before the
-        // next look, and the steps it took.
-        int Left() const { return FLeft; }
-        void Spend(int compares) { FLeft -= compares; }
 
     private:
         TzQuickSort& FSorter;
@@ -147,6 +143,10 @@ private:
     // unbalancedLeft highly unbalanced partitions have been spent on its way. False when stopped
     // by Abort.
     bool SortRange(int L, int R, int SortOrder, int unbalancedLeft);
+    bool SortTwo(int L, int R, int SortOrder);
+    bool CompareWithPivot(int index, int pivot, int SortOrder, bool& isLess);
+    bool PartitionInBlocks(int L, int R, int SortOrder, int& place, bool& wasPartitioned);
+    bool PartitionEqualsLeft(int L, int R, int SortOrder, int& place);
     void BreakPatterns(int first, int last);
     bool SortThree(int a, int b, int c, int SortOrder);
     bool MedianToMiddle(int L, int R, int m, int SortOrder);
@@ -167,6 +167,8 @@ private:
     CompareCall FSortCompare;
     ExchangeCall FSortExchange;
 
+    // The first index of the running sort: a range that starts later has an item before it.
+    int FSortFrom = 0;
     int FTicksLeft = 0;
     int FTicksGranted = 0;
 

@@ -267,15 +267,49 @@ TEST(zQSort, SortsASubRangeOnly)
     EXPECT_EQ(items.values, (std::vector<int> { 9, 8, 2, 3, 4, 5, 6, 7, 1, 0 }));
 }
 
-TEST(zQSort, AllEqualItemsEnd)
+// Equal items are set apart once the pivot equals the item before the range: a list of one value
+// is sorted with a few compares per item, not n log n.
+TEST(zQSort, AllEqualItemsEndInLinearTime)
 {
     TzQuickSort sorter;
     Items items(std::vector<int>(10000, 1));
     items.Attach(sorter);
     ASSERT_TRUE(sorter.Execute(0, items.to, 0));
     EXPECT_FALSE(items.outOfRange);
-    EXPECT_FALSE(items.exchanges.empty());
-    EXPECT_LE(items.compareCount, CompareBound(10000));
+    EXPECT_LE(items.compareCount, 3 * 10000);
+}
+
+// Every size up to a few blocks of the partition, and sizes around its block edges, in random and
+// few-valued orders; also a part of a longer list, whose items outside it are never touched.
+TEST(zQSort, SortsEverySizeAndStaysInsideASubRange)
+{
+    for (int n = 0; n <= 300; ++n) {
+        for (int range : { 1 << 30, 3 }) {
+            Items items(RandomValues(n, range, static_cast<unsigned>(n)));
+            items.record = false;
+            TzQuickSort sorter;
+            items.Attach(sorter);
+            std::vector<int> expected = items.values;
+            std::sort(expected.begin(), expected.end());
+            ASSERT_TRUE(sorter.Execute(0, items.to, 0)) << n;
+            EXPECT_FALSE(items.outOfRange) << n;
+            ASSERT_EQ(items.values, expected) << n << " items, values below " << range;
+        }
+    }
+    for (int range : { 1 << 30, 5 }) {
+        Items items(RandomValues(5000, range, 21));
+        items.record = false;
+        items.from = 100;
+        items.to = 4899;
+        const std::vector<int> before = items.values;
+        TzQuickSort sorter;
+        items.Attach(sorter);
+        ASSERT_TRUE(sorter.Execute(items.from, items.to, 0));
+        EXPECT_FALSE(items.outOfRange);
+        std::vector<int> expected = before;
+        std::sort(expected.begin() + 100, expected.begin() + 4900);
+        EXPECT_EQ(items.values, expected);
+    }
 }
 
 TEST(zQSort, MissingCallbacksAreRefusedCompareFirst)
