@@ -1,7 +1,8 @@
 // Language translation: loading a 100,000-line language file and translating 100,000 texts (half
 // of them in the file, in mixed letter case) against an awk hash join of the same two files in the
 // same run; and TranslateComponent over a window of 2,000 controls against setting the same
-// translated texts on them directly. Each figure is the best of several runs.
+// translated texts on them directly. The lookups are the best of several runs; the window's two
+// ways are timed in turns (see BenchComponent).
 #include "util/zInter.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,7 @@ constexpr int Lines = 100000;
 constexpr int Texts = 100000;
 constexpr int Widgets = 2000;
 constexpr int Runs = 9;
+constexpr int ComponentPairs = 41;
 
 QString SourceText(int i) { return QStringLiteral("Source text number %1 of the mail client").arg(i); }
 QString Translation(int i) { return QStringLiteral("Übersetzter Text Nummer %1 des Mail-Programms").arg(i); }
@@ -54,12 +57,16 @@ QString ReadFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-double BestMs(const std::function<void()>& run, const std::function<void()>& reset = {})
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double BestMs(const std::function<void()>& run)
 {
     double best = 1e18;
     for (int i = 0; i < Runs; ++i) {
-        if (reset)
-            reset();
         QElapsedTimer clock;
         clock.start();
         run();
@@ -174,12 +181,38 @@ void BenchComponent(const QString& folder)
         setTexts(englishCaptions, englishHints);
         QApplication::processEvents();
     };
-    const double direct = BestMs([&] { setTexts(germanCaptions, germanHints); }, english);
-    const double translate = BestMs([&] { TranslateComponent(&form); }, english);
+    // The two ways are timed in turns, each after the same reset and repaint, and compared pair by
+    // pair: on a shared machine the time of either way drifts by a third from one moment to the
+    // next, so that the best runs of two separate series compare moments as much as code. The
+    // first pair is timed apart: its translation makes the translated strings and gives every
+    // control its character-set mark, once per language load.
+    const auto timed = [](const std::function<void()>& run) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        return clock.nsecsElapsed() / 1e6;
+    };
+    const auto setDirectly = [&] { setTexts(germanCaptions, germanHints); };
+    const auto translate = [&] { TranslateComponent(&form); };
+    english();
+    const double firstDirect = timed(setDirectly);
+    english();
+    const double firstTranslate = timed(translate);
+    std::vector<double> direct, translated, ratios;
+    for (int i = 0; i < ComponentPairs; ++i) {
+        english();
+        direct.push_back(timed(setDirectly));
+        english();
+        translated.push_back(timed(translate));
+        ratios.push_back(translated.back() / direct.back());
+    }
     if (static_cast<QLabel*>(controls[0])->text() != QStringLiteral("Beschriftung 0"))
         qFatal("the window was not translated");
-    std::printf("window of %d controls: TranslateComponent %.2f ms; the same texts set directly %.2f ms; ratio %.2f (goal at most 1.30)\n",
-                Widgets, translate, direct, translate / direct);
+    std::printf("window of %d controls, %d pairs of runs: TranslateComponent median %.2f ms (best %.2f); the same texts set directly median %.2f ms (best %.2f)\n",
+                Widgets, ComponentPairs, Median(translated), *std::min_element(translated.begin(), translated.end()), Median(direct),
+                *std::min_element(direct.begin(), direct.end()));
+    std::printf("  first translation %.2f ms, first direct setting %.2f ms\n", firstTranslate, firstDirect);
+    std::printf("  median ratio of a pair %.2f (goal at most 1.30)\n", Median(ratios));
 }
 
 } // namespace

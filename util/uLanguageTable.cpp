@@ -1,9 +1,11 @@
 #include "uLanguageTable.h"
 #include "platform/uAnsiCodePage.h"
+#include "platform/uSysUtils.h"
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -142,13 +144,17 @@ void TzLanguageTable::Load(const QString& text)
             start += chars[start] == u'\r' && start + 1 < n && chars[start + 1] == u'\n' ? 2 : 1;
     }
 
+    if (quint64(FText.size()) > std::numeric_limits<quint32>::max() || quint64(FKeys.size()) > std::numeric_limits<quint32>::max()) {
+        Clear();
+        throw Exception(QStringLiteral("The language file is too large: %1 characters").arg(n));
+    }
     FTranslations.resize(FEntries.size());
 
     // The index: a power of two at least twice the entries, so probes stay short.
     size_t size = 16;
     while (size < FEntries.size() * 2)
         size *= 2;
-    FSlots.assign(size, TSlot { 0, 0, 0 });
+    FSlots.assign(size, TSlot { 0, 0, 0, 0 });
     // Each entry goes to its slot while the slot of an entry a few places on is already being
     // fetched from memory.
     constexpr size_t Ahead = 8;
@@ -201,7 +207,15 @@ size_t TzLanguageTable::Probe(QStringView folded, quint64 hash) const
         const TSlot& slot = FSlots[i];
         if (slot.entry == 0)
             return i;
-        if (slot.tag == tag && KeyAt(slot.keyPos) == folded)
+        if (slot.tag != tag)
+            continue;
+        // Most keys with this tag are the key: what a hit reads next is fetched from memory
+        // while the key is compared, not after it.
+        const quint32 entry = slot.entry - 1;
+        __builtin_prefetch(FText.constData() + slot.translationStart);
+        __builtin_prefetch(&FTranslations[entry]);
+        __builtin_prefetch(&FEntries[entry]);
+        if (KeyAt(slot.keyPos) == folded)
             return i;
     }
 }
@@ -214,7 +228,7 @@ void TzLanguageTable::Index(quint32 entry, quint64 hash)
     const QStringView key = KeyAt(pos);
     TSlot& slot = FSlots[Probe(key, hash)];
     if (slot.entry == 0) // else an earlier line has this text: the first one decides
-        slot = TSlot { pos, quint32(hash >> 32), entry + 1 };
+        slot = TSlot { quint32(pos), quint32(hash >> 32), entry + 1, quint32(FEntries[entry].translationStart) };
 }
 
 const QString* TzLanguageTable::Find(QStringView key) const
@@ -228,9 +242,11 @@ const QString* TzLanguageTable::Find(QStringView key) const
     if (slot.entry == 0)
         return nullptr;
     QString& translation = FTranslations[slot.entry - 1];
-    const TEntry& e = FEntries[slot.entry - 1];
-    if (translation.isNull() && e.translationSize > 0)
-        translation = FText.mid(e.translationStart, e.translationSize);
+    if (translation.isNull()) {
+        const TEntry& e = FEntries[slot.entry - 1];
+        if (e.translationSize > 0)
+            translation = FText.mid(e.translationStart, e.translationSize);
+    }
     return &translation; // null for an empty translation, which equals ""
 }
 

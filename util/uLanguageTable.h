@@ -42,11 +42,14 @@ private:
         qsizetype translationStart, translationSize; // in FText
         qsizetype keyPos;                            // in FKeys, -1 for an empty source text
     };
-    // A slot of the index holds where its key lies, so a probe reads the slot and the key only.
+    // A slot of the index holds where its key lies, so a probe reads the slot and the key only,
+    // and where its translation lies, so that a hit can fetch it while the key is compared.
+    // Places are 32-bit: a file of 2^32 characters or more is refused.
     struct TSlot {
-        qsizetype keyPos; // in FKeys
-        quint32 tag;      // the key's hash, upper half: most probes of another key end here
-        quint32 entry;    // entry + 1; 0 = free
+        quint32 keyPos;           // in FKeys
+        quint32 tag;              // the key's hash, upper half: most probes of another key end here
+        quint32 entry;            // entry + 1; 0 = free
+        quint32 translationStart; // in FText
     };
 
     // Adds the entry of one line; gives its key's hash (0 without a key).
