@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -448,6 +449,17 @@ void TQuendalForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FInitialized)
         FormActivate();
     QMainWindow::changeEvent(event);
+}
+
+void TQuendalForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // On the desktop this window was designed for, a shown window is active at once, so its
+    // first activation came before anything the user did in it. A Linux desktop may activate it
+    // only with the user's first click (or never, without a window manager): the first
+    // activation's empty view would then wipe the folder that click chose.
+    if (!FInitialized)
+        FormActivate();
 }
 
 void TQuendalForm::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include "util/ZcbrdGrd.h"
 #include "util/zInter.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -231,6 +232,24 @@ TEST_F(TQuendalFormTest, AfterTheFirstActivationOnlyHeadingsUntilANodeIsChosen)
     Choose(*form, 0);
     EXPECT_TRUE(form->QuenPageControl->isTabVisible(1));
     EXPECT_EQ(form->CurrDirectoryType(), 1);
+    EXPECT_EQ(Names(*form), QStringList{"a.xml"});
+    EXPECT_TRUE(form->ViewFileAction->isEnabled());
+}
+
+// The first activation's empty view comes with the window's showing: a folder chosen by the click
+// that activates the window is still listed after that activation.
+TEST_F(TQuendalFormTest, AFolderChosenBeforeTheFirstActivationStaysListed)
+{
+    WriteMail(0, "a.xml", "a@x", "A");
+    auto form = std::make_unique<TQuendalForm>();
+    form->FolderView().SetTodaySource([this] { return Today; });
+    form->show();
+    Choose(*form, 0);
+    ASSERT_EQ(Names(*form), QStringList{"a.xml"});
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->isActiveWindow());
     EXPECT_EQ(Names(*form), QStringList{"a.xml"});
     EXPECT_TRUE(form->ViewFileAction->isEnabled());
 }
