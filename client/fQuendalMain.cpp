@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -457,9 +458,11 @@ void TQuendalForm::showEvent(QShowEvent* event)
     // On the desktop this window was designed for, a shown window is active at once, so its
     // first activation came before anything the user did in it. A Linux desktop may activate it
     // only with the user's first click (or never, without a window manager): the first
-    // activation's empty view would then wipe the folder that click chose.
+    // activation's empty view would then wipe the folder that click chose. So that view comes
+    // with the showing, from the event loop's first turn: the activation lets pending messages
+    // run, and a close among them must find the loop running to end the program.
     if (!FInitialized)
-        FormActivate();
+        QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TQuendalForm::closeEvent(QCloseEvent* event)

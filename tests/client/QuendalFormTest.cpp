@@ -236,20 +236,31 @@ TEST_F(TQuendalFormTest, AfterTheFirstActivationOnlyHeadingsUntilANodeIsChosen)
     EXPECT_TRUE(form->ViewFileAction->isEnabled());
 }
 
-// The first activation's empty view comes with the window's showing: a folder chosen by the click
-// that activates the window is still listed after that activation.
+// The first activation's empty view comes with the window's showing: on a desktop that activates
+// the window only with the user's first click, the folder that click chose is still listed after
+// that activation. The window sees no activation until the test lets one through.
 TEST_F(TQuendalFormTest, AFolderChosenBeforeTheFirstActivationStaysListed)
 {
+    class TActivationHeldBack : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ActivationChange && Holding; }
+        bool Holding = true;
+    } desktop;
     WriteMail(0, "a.xml", "a@x", "A");
     auto form = std::make_unique<TQuendalForm>();
     form->FolderView().SetTodaySource([this] { return Today; });
+    form->installEventFilter(&desktop);
     form->show();
+    QCoreApplication::processEvents();
     Choose(*form, 0);
     ASSERT_EQ(Names(*form), QStringList{"a.xml"});
+
+    desktop.Holding = false;
     form->activateWindow();
-    QApplication::setActiveWindow(form.get());
     QCoreApplication::processEvents();
     ASSERT_TRUE(form->isActiveWindow());
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(form.get(), &activation);
     EXPECT_EQ(Names(*form), QStringList{"a.xml"});
     EXPECT_TRUE(form->ViewFileAction->isEnabled());
 }
