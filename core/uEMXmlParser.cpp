@@ -93,7 +93,7 @@ TAttachment::TAttachment(pugi::xml_document* OM)
 
 bool TFiledataInFile::Read(qint64 at, char* out, qint64 n) const
 {
-    return File->seek(Offset + at) && File->read(out, n) == n;
+    return ReadFileAt(*File, Offset + at, out, n);
 }
 
 bool TAttachment::TakeFiledataFromFile()

@@ -27,11 +27,10 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
-
-class QFile;
 #include <vector>
 #include <pugixml.hpp>
 
+class QFile;
 struct TXmlSource;
 
 // A line list as text and back, as Body is written to and read from the file: every line followed

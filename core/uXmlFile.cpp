@@ -583,20 +583,6 @@ const TXmlSource::TLongText* TXmlSource::LongText(const pugi::xml_node& text) co
 }
 
 namespace {
-bool ParseSource(pugi::xml_document& doc, TXmlSource& source, TPreparedBytes& prepared, QString* error);
-} // namespace
-
-bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error)
-{
-    doc.reset();
-    source = TXmlSource();
-    TPreparedBytes prepared;
-    if (!ReadFileBytes(path, source.Bytes, error, &prepared.Flags))
-        return false;
-    return ParseSource(doc, source, prepared, error);
-}
-
-namespace {
 
 // Parses source.Markup from start, each long text's placeholder at its place in the markup (in
 // the order of source.LongTexts). False when the markup does not parse, or a placeholder does not
@@ -654,15 +640,27 @@ bool ParseSource(pugi::xml_document& doc, TXmlSource& source, TPreparedBytes& pr
 
 } // namespace
 
-bool TXmlSource::ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& source, QString* error)
 {
-    if (!File) {
-        std::memcpy(out, Bytes.constData() + text.Offset + at, size_t(n));
-        return true;
-    }
-    if (!File->seek(text.Offset + at))
+    doc.reset();
+    source = TXmlSource();
+    TPreparedBytes prepared;
+    if (!ReadFileBytes(path, source.Bytes, error, &prepared.Flags))
         return false;
-    return File->read(out, n) == n;
+    return ParseSource(doc, source, prepared, error);
+}
+
+bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n)
+{
+    return file.seek(offset) && file.read(out, n) == n;
+}
+
+bool TXmlSource::ReadLongText(const TLongText& text, char* out) const
+{
+    if (File)
+        return ReadFileAt(*File, text.Offset, out, text.Length);
+    std::memcpy(out, Bytes.constData() + text.Offset, size_t(text.Length));
+    return true;
 }
 
 namespace {
@@ -984,7 +982,7 @@ QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& sourc
         }
         const qsizetype at = text.size();
         text.resize(at + longText->Length);
-        if (!source.ReadLongText(*longText, 0, text.data() + at, longText->Length))
+        if (!source.ReadLongText(*longText, text.data() + at))
             throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
     }
     return text;

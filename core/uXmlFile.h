@@ -51,10 +51,14 @@ struct TXmlSource {
 
     // The long text that the text node stands for, or nullptr.
     const TLongText* LongText(const pugi::xml_node& text) const;
-    // Reads n bytes of a long text, from its byte at, into out; false when they cannot be read
-    // (the file has been cut short since).
-    bool ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const;
+    // Reads a long text into out (Length bytes); false when it cannot be read (the file has been
+    // cut short since).
+    bool ReadLongText(const TLongText& text, char* out) const;
 };
+
+// Reads n bytes of the file from offset into out; false when they cannot be read (the file has
+// been cut short since).
+bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n);
 
 // LoadXmlFile, with long texts set aside. The source must stay alive, untouched, as long as doc
 // is used. False (doc and source empty) as with LoadXmlFile.
