@@ -49,15 +49,6 @@ QByteArray ReadLanguageFile(const QString& path)
     return bytes;
 }
 
-// Upper-cased in ASCII: only a to z change.
-QString AsciiUpper(QString text)
-{
-    for (QChar& c : text)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return text;
-}
-
 // The file-name part of a path (after its last "/").
 QString FileNamePart(const QString& path)
 {
@@ -139,8 +130,8 @@ void LoadLanguageFile()
     s.Table.Clear();
     s.ArabicLanguage = false;
     s.LanguageFilePath = ReadIniStr(s.LanguageIniPath, SetupSection, RecStrFileNameKey);
-    s.ArabicLanguage = HasPrefix(AsciiUpper(FileNamePart(s.LanguageFilePath)), QStringLiteral("ARAB"));
-    s.Partner = AsciiUpper(s.LanguageFilePath).contains(QLatin1String("PARTNER"));
+    s.ArabicLanguage = HasPrefix(UpperCaseAscii(FileNamePart(s.LanguageFilePath)), QStringLiteral("ARAB"));
+    s.Partner = UpperCaseAscii(s.LanguageFilePath).contains(QLatin1String("PARTNER"));
     if (s.LanguageFilePath.isEmpty())
         return;
     // A relative path is taken in the folder of "Language.INI": a desktop starts programs in the
