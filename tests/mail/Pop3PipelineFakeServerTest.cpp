@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <gtest/gtest.h>
@@ -96,6 +97,17 @@ private:
     // Last, so that it stops before the members its thread uses go.
     testsupport::TFakeLineServer FServer{[this](testsupport::TFakeLineServer& server, QTcpSocket& socket) { Serve(server, socket); }};
 };
+
+// The message of the session's error that call raises; "no error" when it raises none.
+QString ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const EPop3Error& e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
 
 TPop3Settings Settings(int port)
 {
@@ -240,12 +252,8 @@ TEST(Pop3PipelineFakeServerTest, SinkThatCannotWriteFailsAfterTheWholeAnswer)
     session.Queue("RETR 1", true, &full);
     session.Queue("NOOP");
     session.Send();
-    try {
-        session.Read();
-        FAIL() << "the message was stored";
-    } catch (const EPop3Error& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("No space left on device"))) << e.Message().toStdString();
-    }
+    const QString error = ErrorOf([&] { session.Read(); });
+    EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
     EXPECT_TRUE(session.Connected());
     ASSERT_EQ(session.Pending(), 1);
     EXPECT_EQ(session.Read().Status, QByteArray("+OK next"));
@@ -264,12 +272,8 @@ TEST(Pop3PipelineFakeServerTest, StatusLineWithoutLineBreakIsCutOff)
     });
     TPop3Pipeline session;
     session.Connect(Settings(server.Port()));
-    try {
-        session.Request("STAT");
-        FAIL() << "the line was taken";
-    } catch (const EPop3Error& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("line too long"))) << e.Message().toStdString();
-    }
+    const QString error = ErrorOf([&] { session.Request("STAT"); });
+    EXPECT_TRUE(error.contains(QStringLiteral("line too long"))) << error.toStdString();
     EXPECT_FALSE(session.Connected());
     EXPECT_FALSE(session.Quit());
 }
@@ -303,12 +307,8 @@ TEST(Pop3PipelineFakeServerTest, AbortWhileWaitingClosesWithoutQuit)
     session.SetAbortCheck([&abort] { return abort; });
     session.Connect(Settings(server.Port()));
     abort = true;
-    try {
-        session.Request("STAT");
-        FAIL() << "an answer came";
-    } catch (const EPop3Error& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("cancelled"))) << e.Message().toStdString();
-    }
+    const QString error = ErrorOf([&] { session.Request("STAT"); });
+    EXPECT_TRUE(error.contains(QStringLiteral("cancelled"))) << error.toStdString();
     EXPECT_FALSE(session.Connected());
     EXPECT_FALSE(session.Quit()) << "no session left to end";
 }
