@@ -28,15 +28,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QShowEvent>
-#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
