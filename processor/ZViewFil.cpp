@@ -1,5 +1,6 @@
 #include "ZViewFil.h"
 #include "uElidedLabel.h"
+#include "uFixedPitchFont.h"
 #include "uTextFileView.h"
 #include "uTextLines.h"
 #include "uTextPrint.h"
@@ -95,10 +96,7 @@ TZViewLogForm::TZViewLogForm(QWidget* parent)
     Viewer1->setObjectName(QStringLiteral("Viewer1"));
     Viewer1->setFrameShape(QFrame::Box);
     Viewer1->setLineWidth(1);
-    QFont fixed(QStringLiteral("Fixedsys"), 8);
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    Viewer1->SetTextFont(fixed);
+    Viewer1->SetTextFont(FixedPitchFont(QStringLiteral("Fixedsys"), 8));
     Viewer1->SetTextColor(Qt::black);
     main->addWidget(Viewer1, 1);
 

@@ -1,4 +1,5 @@
 #include "uTextFileView.h"
+#include "uFixedPitchFont.h"
 #include "uTextLines.h"
 #include "platform/uAnsiCodePage.h"
 #include <QApplication>
@@ -28,9 +29,7 @@ TTextFileView::TTextFileView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , FLineCache(kLineCacheChars)
 {
-    FFont = QFont(QStringLiteral("Courier New"), 8);
-    FFont.setStyleHint(QFont::TypeWriter);
-    FFont.setFixedPitch(true);
+    FFont = FixedPitchFont(QStringLiteral("Courier New"), 8);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
