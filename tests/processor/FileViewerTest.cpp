@@ -114,21 +114,23 @@ TEST_F(FileViewerTest, AFileItCannotReadGivesAnErrorBoxAndAnEmptyWindow)
             // The folder lets others through to the file, which stays unreadable to them.
             ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                QFileDevice::ExeOwner | QFileDevice::ExeOther));
-            // The test program must be reachable for nobody: a build inside a private home folder
-            // is not.
+            // Nobody runs a copy of the test program from that folder: the build may lie inside a
+            // private home folder (root's, on a bare machine) that nobody cannot enter.
+            const QString program = Path(QStringLiteral("test_program"));
+            ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+            ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                           QFileDevice::ReadOther | QFileDevice::ExeOther));
             const QStringList asNobody {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
                                         QStringLiteral("--")};
-            if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList {QStringLiteral("test"), QStringLiteral("-x"),
-                                                                                      QCoreApplication::applicationFilePath()}) != 0)
-                GTEST_SKIP() << "the user nobody cannot run this test program here";
+            if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList {QStringLiteral("test"), QStringLiteral("-x"), program}) != 0)
+                GTEST_SKIP() << "the user nobody cannot run programs in " << tmp.path().toStdString();
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(unreadableVar, file);
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QStringLiteral("setpriv"),
-                        asNobody + QStringList {QCoreApplication::applicationFilePath(),
-                                                QStringLiteral("--gtest_filter=FileViewerTest.AFileItCannotReadGivesAnErrorBoxAndAnEmptyWindow")});
+                        asNobody + QStringList {program, QStringLiteral("--gtest_filter=FileViewerTest.AFileItCannotReadGivesAnErrorBoxAndAnEmptyWindow")});
             const bool finished = child.waitForFinished(60000);
             if (!finished) {
                 child.kill();
