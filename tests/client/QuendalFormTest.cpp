@@ -351,6 +351,32 @@ TEST_F(TQuendalFormTest, CellsShowTheMailInUnicodeCutTo100WithDateAndSize)
     EXPECT_EQ(form->FilesGrid->currentIndex().row(), 1);
 }
 
+// The date column writes the short date as its format says, literals at its ends included.
+TEST_F(TQuendalFormTest, TheDateColumnKeepsTheLiteralsOfTheShortDateFormat)
+{
+    WriteMail(0, "a.xml", "a@x", "A", QDateTime(QDate(2026, 3, 10), QTime(10, 0, 4)));
+    WriteMail(0, "b.xml", "b@x", "B", QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
+    const struct {
+        const char* ShortDate;
+        const char* A;
+        const char* B;
+    } cases[] = {
+        {"yyyy.mm.dd.", "2026.03.10. 10:00:04", "2026.03.09."},
+        {"yyyy年mm月dd日", "2026年03月10日 10:00:04", "2026年03月09日"},
+        {"'Le 'd/m/yyyy", "Le 10/3/2026 10:00:04", "Le 9/3/2026"},
+    };
+    auto form = NewForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ShortDate);
+        SetShortDateFormat(QString::fromUtf8(c.ShortDate));
+        Choose(*form, 1);
+        Choose(*form, 0);
+        ASSERT_EQ(Rows(*form), 2);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(Cell(*form, row, 4).toStdString(), Cell(*form, row, 1) == QStringLiteral("a.xml") ? c.A : c.B);
+    }
+}
+
 TEST_F(TQuendalFormTest, ABadFileShowsNothingOfTheFileBeforeIt)
 {
     WriteMail(0, "good.xml", "good@x", "Good");
