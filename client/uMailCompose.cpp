@@ -55,14 +55,6 @@ QString BareName(const QString& Filename)
     return cut < 0 ? Filename : Filename.mid(cut + 1);
 }
 
-int NthWithBareName(const QStringList& Names, const QString& Caption, int n)
-{
-    for (int i = 0; i < Names.size(); ++i)
-        if (BareName(Names.at(i)) == Caption && n-- == 0)
-            return i;
-    return -1;
-}
-
 QByteArray EncodeFileBase64(const QString& Path)
 {
     QFile file(Path);

@@ -18,9 +18,6 @@ bool IsValidAddress(const QString& A);
 // The name without its folder; both "/" and "\" end a folder part (names from Windows mail files).
 QString BareName(const QString& Filename);
 
-// The index of the n-th (0 = first) of names whose bare name equals Caption exactly, else -1.
-int NthWithBareName(const QStringList& Names, const QString& Caption, int n);
-
 // The Base64 text of the whole file, encoded as it is read. Raises EInOutError when the file
 // cannot be opened or read.
 QByteArray EncodeFileBase64(const QString& Path);

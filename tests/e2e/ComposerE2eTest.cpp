@@ -10,7 +10,7 @@
 #include "core/uEMXmlParser.h"
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -115,9 +115,9 @@ protected:
     QList<QByteArray> SaveEach(TfrmNewEmail& window, const QString& tag)
     {
         QList<QByteArray> saved;
-        for (int i = 0; i < window.lvAttachments->count(); ++i) {
+        for (int i = 0; i < window.AttachmentEntries()->rowCount(); ++i) {
             window.lvAttachments->clearSelection();
-            window.lvAttachments->setCurrentRow(i);
+            window.lvAttachments->setCurrentIndex(window.AttachmentEntries()->index(i));
             const QString target = Path(QStringLiteral("saved-%1-%2").arg(tag).arg(i));
             SaveAs << target;
             Messages.clear();
@@ -168,15 +168,15 @@ TEST_F(ComposerE2e, ComposedMailGoesOutComesBackAndIsAnsweredByteForByte)
     auto view = Open(TfrmNewEmail::etView, received);
     EXPECT_EQ(view->edtSubject->text(), subject);
     EXPECT_EQ(view->edtFrom->text(), Address);
-    ASSERT_EQ(view->lvAttachments->count(), 2);
-    EXPECT_EQ(view->lvAttachments->item(0)->text(), "big.bin");
-    EXPECT_EQ(view->lvAttachments->item(1)->text(), "Report Q1.PDF");
+    ASSERT_EQ(view->AttachmentEntries()->rowCount(), 2);
+    EXPECT_EQ(view->AttachmentEntries()->Caption(0), "big.bin");
+    EXPECT_EQ(view->AttachmentEntries()->Caption(1), "Report Q1.PDF");
     EXPECT_TRUE(SaveEach(*view, "received") == originals);
 
     view->ReplyBtnClick();
-    EXPECT_EQ(view->lvAttachments->count(), 0);
+    EXPECT_EQ(view->AttachmentEntries()->rowCount(), 0);
     view->mmCancelClick();
-    ASSERT_EQ(view->lvAttachments->count(), 2);
+    ASSERT_EQ(view->AttachmentEntries()->rowCount(), 2);
     Messages.clear();
     view->tbSendClick();
     ASSERT_EQ(Messages, QStringList { "Create xml File success!You can find it in the outbox." });
