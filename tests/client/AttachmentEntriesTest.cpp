@@ -181,8 +181,9 @@ TEST_F(AttachmentEntriesTest, AnEntryRenamedToAnotherEntrysNameTakesNothingOfIt)
                                                       { { QStringLiteral("a.bin"), "A" }, { QStringLiteral("b.bin"), "B" } }));
     window->ReplyBtnClick();
     window->mmCancelClick();
-    window->lvAttachments->model()->setData(window->lvAttachments->model()->index(1, 0), QStringLiteral("a.bin"));
-    Select(*window, 1);
+    QAbstractItemModel* entries = window->lvAttachments->model();
+    entries->setData(entries->index(0, 0), QStringLiteral("b.bin"));
+    Select(*window, 0);
     window->OpenAttachment();
     EXPECT_TRUE(Opened.isEmpty());
     SaveNames << Program.Folder() + "saved.bin";
@@ -191,10 +192,15 @@ TEST_F(AttachmentEntriesTest, AnEntryRenamedToAnotherEntrysNameTakesNothingOfIt)
     EXPECT_FALSE(QFileInfo::exists(Program.Folder() + "saved.bin"));
     Messages.clear();
     window->tbSendClick();
-    EXPECT_EQ(Messages, QStringList { "Can not find the attachment: a.bin" });
+    EXPECT_EQ(Messages, QStringList { "Can not find the attachment: b.bin" });
     EXPECT_TRUE(MailFiles(Outbox()).isEmpty());
-    // Named back, it is its attachment again; the first one kept its own all along.
-    window->lvAttachments->model()->setData(window->lvAttachments->model()->index(1, 0), QStringLiteral("b.bin"));
+    // The other entry of that name kept its own attachment all along.
+    Select(*window, 1);
+    window->OpenAttachment();
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_EQ(testsupport::readFile(Opened[0]), "B");
+    // Named back, the first entry is its attachment again.
+    entries->setData(entries->index(0, 0), QStringLiteral("a.bin"));
     Messages.clear();
     window->tbSendClick();
     auto mail = WrittenMail(Outbox());
