@@ -53,7 +53,10 @@ int TAttachmentEntries::AddLocalFile(const QString& Path)
 int TAttachmentEntries::AddAttachment(const QString& Filename, const QByteArray& Filedata)
 {
     const QString name = Trim(Filename);
-    if (!name.isEmpty() && QFileInfo(name).isFile())
+    // A name from a mail file never stands in for the data the mail carries, and a relative one
+    // would name a file of whatever folder the program runs in.
+    const QFileInfo file(name);
+    if (!HasBase64Data(Filedata) && file.isAbsolute() && file.isFile() && !file.isSymLink())
         return AddLocalFile(name);
     TEntry entry;
     entry.Name = BareName(name);
@@ -98,7 +101,7 @@ bool TAttachmentEntries::IsRenamed(int Row) const
 bool TAttachmentEntries::AttachmentBytes(int Row, QByteArray& Bytes) const
 {
     const TEntry* entry = EntryAt(Row);
-    if (!entry || entry->FileInfo || IsRenamed(Row))
+    if (!entry || entry->FileInfo || IsRenamed(Row) || !HasBase64Data(entry->Filedata))
         return false;
     return TryDecodeBase64(entry->Filedata, Bytes);
 }
@@ -129,7 +132,7 @@ void TAttachmentEntries::AttachTo(TEMXmlParser& Mail, const QString& Folder) con
             attachment->SetFiledata(EncodeFileBase64(entry.FileInfo->FileFullName));
             continue;
         }
-        if (entry.Caption != entry.Name)
+        if (entry.Caption != entry.Name || !HasBase64Data(entry.Filedata))
             throw Exception(TranslateText(QStringLiteral("Can not find the attachment: ")) + entry.Caption);
         TAttachment* attachment = Mail.GetAttachment(k++);
         attachment->SetFilename(Folder + entry.Name);

@@ -31,9 +31,12 @@ public:
 
     // Appends the entry of the file at Path, captioned with its name; gives its row.
     int AddLocalFile(const QString& Path);
-    // Appends the entry of an attachment of a mail (its name trimmed first): a local-file entry
-    // when a file of that name exists, else an entry of its own data, captioned with its bare
-    // name. Gives its row.
+    // Appends the entry of an attachment of a mail (its name trimmed first). An attachment that
+    // carries data is always an entry of its data, whatever its name; one without data is a
+    // local-file entry only when its name is the full path of a regular file, as the processor's
+    // inbox files name the attachments it saved. Any other is an entry of a mail without data,
+    // which opens, saves and sends nothing. Entries of a mail are captioned with their bare names.
+    // Gives the row.
     int AddAttachment(const QString& Filename, const QByteArray& Filedata);
     // Removes every entry.
     void Clear();
@@ -44,7 +47,7 @@ public:
     // An entry of a mail whose caption the user changed: it stands for no attachment any more.
     bool IsRenamed(int Row) const;
     // The bytes of an entry of a mail; false for a local-file entry, a renamed entry, and one whose
-    // data is not Base64.
+    // attachment has no data or data that is not Base64.
     bool AttachmentBytes(int Row, QByteArray& Bytes) const;
     // The file in Folder that holds the bytes of an entry of a mail: written there the first time
     // (ExtractAttachmentFile; Folder is made when missing, one level), the same file again while
@@ -53,8 +56,9 @@ public:
     QString Extract(int Row, const QString& Folder);
     // Appends every entry, in order, to Mail's attachments: a local file under its full path with
     // the Base64 text of its bytes as they are now, an attachment of a mail under Folder + its
-    // name with its data. Raises Exception "Can not find the attachment: " + the caption for a
-    // renamed entry, EInOutError when a local file cannot be read.
+    // name with its data. Raises Exception "Can not find the attachment: " + the caption for an
+    // entry that stands for no data (renamed, or its attachment has none), EInOutError when a
+    // local file cannot be read.
     void AttachTo(TEMXmlParser& Mail, const QString& Folder) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -71,7 +75,7 @@ private:
         QIcon Image;
         pzFileInfo FileInfo = nullptr;  // a local-file entry's file
         QString Name;                   // an entry of a mail: its attachment's bare name
-        QByteArray Filedata;            // and its Base64 data, empty when it has none
+        QByteArray Filedata;            // and its Base64 data (HasBase64Data), if any
         QString Extracted;              // the file its bytes were extracted to
     };
     int Append(TEntry Entry);

@@ -110,7 +110,7 @@ TEST_F(AttachmentEntriesTest, AnEntryOfTheMailBesideALocalFileOfItsName)
     window->tbSendClick();
     auto mail = WrittenMail(Outbox());
     ASSERT_EQ(mail->AttachmentCount(), 2);
-    EXPECT_EQ(Decoded(*mail, 0), "LOCAL A");
+    EXPECT_EQ(Decoded(*mail, 0), "STORED A");
     EXPECT_EQ(mail->GetAttachment(1)->Filename(), Outbox() + "x.txt");
     EXPECT_EQ(Decoded(*mail, 1), "STORED B");
 }

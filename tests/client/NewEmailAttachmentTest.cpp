@@ -106,15 +106,6 @@ TEST_F(NewEmailTest, UndecodableDataIsNeverWritten)
     EXPECT_FALSE(QFileInfo::exists(AttachmentFiles() + "x.bin"));
 }
 
-TEST_F(NewEmailTest, EmptyDataIsAnEmptyFile)
-{
-    auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {}, { { QStringLiteral("e.txt"), "" } }));
-    Select(*window, 0);
-    window->OpenAttachment();
-    ASSERT_EQ(Opened.size(), 1);
-    EXPECT_EQ(QFileInfo(Opened[0]).size(), 0);
-}
-
 TEST_F(NewEmailTest, AnAttachmentFolderThatCannotBeMade)
 {
     ProjectVar->PostOfficeDataDirectory = Program.Folder() + "missing/PostOfc/";
@@ -131,7 +122,7 @@ TEST_F(NewEmailTest, SaveToAChosenFile)
     const QString local = Program.Folder() + "local.dat";
     testsupport::writeFile(local, "local bytes");
     auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {},
-                                                      { { QStringLiteral("doc.pdf"), bytes }, { local, "ignored" } }));
+                                                      { { QStringLiteral("doc.pdf"), bytes }, { local, "" } }));
     ASSERT_EQ(Captions(*window), QStringList({ "doc.pdf", "local.dat" }));
     EXPECT_EQ(EntryData(*window, 1, TAttachmentEntries::ImageIndexRole), 1); // its type's icon
     EXPECT_FALSE(EntryData(*window, 1, Qt::DecorationRole).value<QIcon>().isNull());
