@@ -596,7 +596,7 @@ void TfrmNewEmail::mmSaveClick()
         const pzFileInfo info = FAttachments->FileInfo(row);
         if (!info && !FAttachments->AttachmentBytes(row, bytes))
             throw Exception(notSaved);
-        const QString target = NewEmailHooks().SaveFileName(this, FAttachments->Caption(row));
+        const QString target = NewEmailHooks().SaveFileName(this, ExtractedName(FAttachments->Caption(row)));
         if (!target.isEmpty()) {
             SaveFileAtomically(target, [&](QIODevice& out) {
                 if (info) {

@@ -94,9 +94,14 @@ bool FileHoldsBytes(const QString& Path, const QByteArray& Bytes)
     return file.readAll() == Bytes;
 }
 
+QString ExtractedName(const QString& Name)
+{
+    return SafeAttachmentName(Name, QString());
+}
+
 QString ExtractAttachmentFile(const QString& Folder, const QString& Name, const QByteArray& Bytes)
 {
-    const QString safe = SafeAttachmentName(Name, QString());
+    const QString safe = ExtractedName(Name);
     for (int n = 0;; ++n) {
         const QString path = Folder + NumberedName(safe, n);
         const QFileInfo info(path);

@@ -144,6 +144,25 @@ TEST_F(NewEmailTest, SaveToAChosenFile)
     EXPECT_EQ(Opened, QStringList { local });
 }
 
+TEST_F(NewEmailTest, SaveProposesTheNameExtractionUses)
+{
+    // A name no honest sender uses: control characters, a line break, 1,004 characters.
+    const QString raw = QStringLiteral("C:\\in\\a\u009Bb\tc\nd") + QString(993, QLatin1Char('n')) + QStringLiteral(".txt");
+    ASSERT_EQ(BareName(raw).size(), 1004);
+    auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {}, { { raw, "raw" } }));
+    Select(*window, 0);
+    window->OpenAttachment();
+    ASSERT_EQ(Opened.size(), 1) << Messages.join('|').toStdString();
+    SaveNames << Program.Folder() + "saved.txt";
+    window->mmSaveClick();
+    ASSERT_EQ(Proposed.size(), 1);
+    EXPECT_EQ(Proposed[0], QFileInfo(Opened[0]).fileName());
+    EXPECT_LT(Proposed[0].size(), 255);
+    for (const QChar c : { QChar(u'\n'), QChar(u'\t'), QChar(0x9B) })
+        EXPECT_FALSE(Proposed[0].contains(c)) << int(c.unicode());
+    EXPECT_EQ(testsupport::readFile(Program.Folder() + "saved.txt"), "raw");
+}
+
 TEST_F(NewEmailTest, ViewedFileMovedBeforeSendStillCarriesItsAttachments)
 {
     const QByteArray bytes = EdgeBytes();
