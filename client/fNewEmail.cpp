@@ -8,7 +8,6 @@
 #include "platform/uSysUtils.h"
 #include "uMailCompose.h"
 #include "uMailHtmlView.h"
-#include "util/Base64.h"
 #include "util/uSaveFile.h"
 #include "util/uScreenCursor.h"
 #include "util/zInter.h"
@@ -18,10 +17,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
