@@ -11,27 +11,22 @@
 #include "client/uClientBoxes.h"
 #include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
+#include "LookSession.h"
 #include "util/Base64.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir session; // a runtime and configuration folder of its own
-    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quendal"));
+    TLookSession session(argc, argv);
+    QApplication& app = session.App();
     const QString screenshot = app.arguments().value(1);
-
-    QTemporaryDir program;
-    const QString exe = program.path() + QLatin1Char('/');
+    const QString exe = session.ProgramFolder();
     ProjectVar = new tProjectVar;
     ProjectVar->ExePath = exe;
     ProjectVar->PostOfficeDataDirectory = exe + QStringLiteral("Pelvor/PostOfc/");
