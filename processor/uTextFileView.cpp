@@ -1,6 +1,7 @@
 #include "uTextFileView.h"
 #include "uTextLines.h"
 #include "platform/uAnsiCodePage.h"
+#include "platform/uRegularFile.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -51,10 +52,10 @@ bool TTextFileView::Open(const QString& fileName)
 {
     Close();
     FFileName = fileName;
-    FFile.setFileName(fileName);
     // Unbuffered: the index reads whole blocks and painting reads a few lines, each straight
-    // from the file into the caller's buffer.
-    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // from the file into the caller's buffer. Anything but a regular file (a named pipe listed
+    // among the mail files) is refused without waiting on it.
+    if (!platform::OpenRegularFileForReading(FFile, fileName)) {
         viewport()->update();
         return false;
     }

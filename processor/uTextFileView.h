@@ -39,7 +39,8 @@ public:
     explicit TTextFileView(QWidget* parent = nullptr);
     ~TTextFileView() override;
 
-    // Opens the file and starts indexing it; false (and an empty view) when it cannot be opened.
+    // Opens the file and starts indexing it; false (and an empty view) when it cannot be opened
+    // or is no regular file. Never waits on what the name leads to.
     bool Open(const QString& fileName);
     void Close();
     const QString& FileName() const { return FFileName; }
