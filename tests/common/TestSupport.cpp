@@ -120,25 +120,30 @@ bool copyBuiltProgram(const QString& built, const QString& target)
     return QFile::copy(from, target) && QFile::setPermissions(target, QFile::permissions(from));
 }
 
-UnwritableFile::UnwritableFile(const QString& file)
-    : FPaths { QFileInfo(file).absolutePath(), file }
+UnwritablePaths::UnwritablePaths(const QStringList& paths)
+    : FPaths(paths)
 {
     if (::geteuid() != 0) {
         for (const QString& path : FPaths)
             FOk = ::chmod(QFile::encodeName(path).constData(), 0500) == 0 && FOk;
         return;
     }
-    FOk = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), FPaths[0], FPaths[1] }) == 0;
+    FOk = QProcess::execute(QStringLiteral("chattr"), QStringList { QStringLiteral("+i") } + FPaths) == 0;
 }
 
-UnwritableFile::~UnwritableFile()
+UnwritablePaths::~UnwritablePaths()
 {
     if (::geteuid() != 0) {
         for (const QString& path : FPaths)
             ::chmod(QFile::encodeName(path).constData(), 0700);
     } else {
-        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), FPaths[0], FPaths[1] });
+        QProcess::execute(QStringLiteral("chattr"), QStringList { QStringLiteral("-i") } + FPaths);
     }
+}
+
+UnwritableFile::UnwritableFile(const QString& file)
+    : UnwritablePaths({ QFileInfo(file).absolutePath(), file })
+{
 }
 
 } // namespace testsupport
