@@ -24,10 +24,11 @@ bool StartsWith(const QByteArray& b, const char* prefix, qsizetype n)
     return b.size() >= n && std::memcmp(b.constData(), prefix, static_cast<size_t>(n)) == 0;
 }
 
-// The encoding named by an XML declaration at the start of the bytes, or empty.
+// The encoding named by an XML declaration at the start of the bytes, or empty. A processing
+// instruction whose target only begins with "xml" (xml-stylesheet) declares nothing.
 QByteArray DeclaredEncoding(const QByteArray& b)
 {
-    if (!b.startsWith("<?xml"))
+    if (!b.startsWith("<?xml") || b.size() < 6 || (b[5] != ' ' && b[5] != '\t' && b[5] != '\r' && b[5] != '\n'))
         return {};
     const qsizetype end = b.indexOf("?>");
     if (end < 0)

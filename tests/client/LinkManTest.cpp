@@ -218,6 +218,10 @@ TEST_F(TLinkManTest, ARewriteKeepsEveryContactTheUserDidNotTouch)
         { "declared Latin-1 with a control character",
           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><attribute><firstname>J\xF6rg\x02</firstname></attribute></r>",
           { QString::fromUtf8("Jörg") + r + "||" } },
+        { "a processing instruction that only looks like a declaration, kept by the rewrite",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet encoding=\"ISO-8859-1\"?><r><attribute><firstname>J\xC3\xB6rg"
+          "</firstname></attribute></r>",
+          { QString::fromUtf8("Jörg||") } },
         { "undeclared Windows-1252", "<r><attribute><firstname>J\xF6rg \x80</firstname></attribute></r>", { QString::fromUtf8("Jörg €||") } },
         { "carriage returns, white space, an entity left as it is",
           "<r><attribute><firstname>a&#13;b\r\nc</firstname><lastname> </lastname><emailaddr>&foo;</emailaddr></attribute></r>",
