@@ -13,7 +13,7 @@
 // The contact list of the program folder (with its closing "/").
 QString LinkManFileName(const QString& ProgramFolder);
 
-// One contact as the lists show it, and which element it came from: the Occurrence-th (from 0)
+// One contact as the lists show it, and which contact of the file it was read as: the Occurrence-th (from 0)
 // among the contacts of the file with the same three texts, in reading order.
 struct TLinkMan {
     QString FirstName;

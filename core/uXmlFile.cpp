@@ -444,10 +444,10 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
         return false;
     }
 
-    // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
-    // UTF-8 first, so that every file is checked and parsed alike.
     // Whether buffer is known to be valid UTF-8: it was made so here, or found so.
     bool validUtf8 = false;
+    // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
+    // UTF-8 first, so that every file is checked and parsed alike.
     const bool utf8Bom = StartsWith(buffer, "\xEF\xBB\xBF", 3);
     if (!utf8Bom) {
         std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
