@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,12 +70,17 @@ bool runsInChildOnStack(size_t stackSize, const std::function<void()>& work, std
 {
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         why = std::string("fork failed: ") + std::strerror(errno);
         return false;
     }
     if (child == 0) {
+        // A child that hangs ends with the test that the time limit stops.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         const auto run = [](void* argument) -> void* {
             try {
                 (*static_cast<const std::function<void()>*>(argument))();
