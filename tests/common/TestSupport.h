@@ -80,4 +80,12 @@ public:
 // True under the test command: tests must not skip for want of the mail servers.
 bool mailServersRequired();
 
+// Runs work in a child process, on a thread whose stack holds stackSize bytes, so that a crash (a
+// stack overflow among them) fails the calling test instead of ending the test program. Checks
+// that fail in work are printed as they fail and make the child end with status 1; an exception
+// that leaves work counts as a failed check. True when the child ended with status 0; otherwise
+// why tells how it ended. A failure of the calling test before the call fails the child too. The
+// child's changes to files are there for the caller to look at.
+bool runsInChildOnStack(size_t stackSize, const std::function<void()>& work, std::string& why);
+
 } // namespace testsupport
