@@ -338,6 +338,25 @@ struct TPreparedBytes {
     std::optional<TBlockFlags> Flags;
 };
 
+// UTF-16 or UTF-32, by their byte-order mark or by a first "<" of their form; nothing for any
+// other bytes.
+std::optional<QStringConverter::Encoding> WideEncoding(const QByteArray& buffer)
+{
+    if (StartsWith(buffer, "\xEF\xBB\xBF", 3))
+        return std::nullopt;
+    std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
+    if (!wide && buffer.size() >= 4 && (buffer[0] == 0 || buffer[1] == 0)) {
+        // White space before the first "<": the zero bytes still tell the width and order.
+        if (buffer[0] == 0)
+            wide = buffer[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
+        else
+            wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
+    }
+    if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System)
+        return wide;
+    return std::nullopt;
+}
+
 // Takes the encoding from a byte-order mark or a declaration, else UTF-8, else Windows-1252, makes
 // buffer UTF-8 where it has to be and refuses what the parser would let through wrongly. False,
 // with the reason in error, when the bytes are no XML the reader accepts.
@@ -348,22 +367,10 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
         return false;
     }
 
-    // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
-    // UTF-8 first, so that every file is checked and parsed alike.
-    const bool utf8Bom = StartsWith(buffer, "\xEF\xBB\xBF", 3);
-    if (!utf8Bom) {
-        std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
-        if (!wide && buffer.size() >= 4 && (buffer[0] == 0 || buffer[1] == 0)) {
-            // White space before the first "<": the zero bytes still tell the width and order.
-            if (buffer[0] == 0)
-                wide = buffer[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
-            else
-                wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
-        }
-        if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System) {
-            QStringDecoder decoder(*wide);
-            buffer = QString(decoder.decode(buffer)).toUtf8();
-        }
+    // UTF-16 and UTF-32 are made UTF-8 first, so that every file is checked and parsed alike.
+    if (const std::optional<QStringConverter::Encoding> wide = WideEncoding(buffer)) {
+        QStringDecoder decoder(*wide);
+        buffer = QString(decoder.decode(buffer)).toUtf8();
     }
     SourceEncoding encoding;
     if (StartsWith(buffer, "\xEF\xBB\xBF", 3)) {
@@ -555,6 +562,91 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
     if (!PrepareXmlBytes(buffer, prepared, why))
         return Fail(error, why);
     return ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, error);
+}
+
+namespace {
+
+// How many bytes at the end of bytes begin a character whose further bytes are missing, in the
+// wide encoding given or, without one, in UTF-8.
+qsizetype IncompleteCharacterTail(const QByteArray& bytes, std::optional<QStringConverter::Encoding> wide)
+{
+    if (!wide)
+        return IncompleteUtf8Tail(bytes);
+    if (*wide == QStringConverter::Utf32LE || *wide == QStringConverter::Utf32BE || *wide == QStringConverter::Utf32)
+        return bytes.size() % 4;
+    const qsizetype odd = bytes.size() % 2;
+    if (bytes.size() - odd < 2)
+        return odd;
+    // A first unit of a pair whose second unit is missing.
+    const auto* last = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - odd - 2);
+    const unsigned char high = *wide == QStringConverter::Utf16BE ? last[0] : last[1];
+    return odd + ((high & 0xFC) == 0xD8 ? 2 : 0);
+}
+
+// Where the markup of bytes[start, end) stands at its end: a CDATA section still open is closed,
+// so that its text counts; any other construct still open (a tag, a comment, a processing
+// instruction, a document type) goes, and so does a reference at the end that is not closed.
+void CloseCutMarkup(QByteArray& bytes, qsizetype start)
+{
+    const qsizetype cdata = bytes.lastIndexOf("<![CDATA[");
+    if (cdata >= start && bytes.indexOf("]]>", cdata) < 0) {
+        bytes.append("]]>");
+        return;
+    }
+    const qsizetype comment = bytes.lastIndexOf("<!--");
+    if (comment >= start && bytes.indexOf("-->", comment + 4) < 0) {
+        bytes.truncate(comment);
+    } else if (const qsizetype lt = bytes.lastIndexOf('<'); lt >= start) {
+        // A tag ends at the first ">" outside quotes; a processing instruction or a document
+        // type at a ">" too, so that one without it is open.
+        bool closed = false;
+        char quote = 0;
+        for (qsizetype at = lt + 1; at < bytes.size() && !closed; ++at) {
+            const char c = bytes.at(at);
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else
+                closed = c == '>';
+        }
+        if (!closed)
+            bytes.truncate(lt);
+    }
+    const qsizetype amp = bytes.lastIndexOf('&');
+    if (amp >= start && amp > bytes.lastIndexOf('>') && bytes.indexOf(';', amp) < 0)
+        bytes.truncate(amp);
+}
+
+} // namespace
+
+bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc)
+{
+    doc.reset();
+    // A character cut by the end goes first, so that it does not make UTF-8 look like another
+    // encoding nor turn into a replacement character.
+    buffer.truncate(buffer.size() - IncompleteCharacterTail(buffer, WideEncoding(buffer)));
+    TPreparedBytes prepared;
+    QString why;
+    if (!PrepareXmlBytes(buffer, prepared, why))
+        return false;
+    if (prepared.Encoding == pugi::encoding_latin1) {
+        // Made UTF-8 here, so that the parser's offsets are those of the buffer it is given.
+        buffer = QString::fromLatin1(buffer.constData() + prepared.Start, buffer.size() - prepared.Start).toUtf8();
+        prepared.Start = 0;
+    }
+    CloseCutMarkup(buffer, prepared.Start);
+    // The parser takes the last byte of its buffer for the end mark: a blank there, so that a
+    // text that runs to the end keeps its last character.
+    buffer.append(' ');
+    const size_t size = size_t(buffer.size() - prepared.Start);
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(buffer.data() + prepared.Start, size, ParseOptions, pugi::encoding_utf8);
+    // The parser keeps what it read before an error; elements still open when the bytes run out
+    // are reported at their very end.
+    if (result || (result.status == pugi::status_end_element_mismatch && size_t(result.offset) + 1 == size))
+        return true;
+    doc.reset();
+    return false;
 }
 
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)

@@ -20,6 +20,12 @@ class QFile;
 // otherwise, when error is given, it receives why not.
 bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error = nullptr);
 
+// Parses the first bytes of an XML file as ParseXmlBytes parses a whole one: true when they are
+// well-formed as far as they go, elements still open at their end included (doc then holds what
+// they give). The caller cuts them where a text or a tag ends, never inside a tag, a reference or
+// a character.
+bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc);
+
 // Whether the bytes that follow the first bytes of a file (head) may change how ParseXmlBytes
 // reads those: the file has no byte-order mark, is not wide and names no encoding the parser
 // knows, so it reads as UTF-8 only when all of it is valid UTF-8 (else as Windows-1252), and the
