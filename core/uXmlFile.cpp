@@ -338,25 +338,6 @@ struct TPreparedBytes {
     std::optional<TBlockFlags> Flags;
 };
 
-// UTF-16 or UTF-32, by their byte-order mark or by a first "<" of their form; nothing for any
-// other bytes.
-std::optional<QStringConverter::Encoding> WideEncoding(const QByteArray& buffer)
-{
-    if (StartsWith(buffer, "\xEF\xBB\xBF", 3))
-        return std::nullopt;
-    std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
-    if (!wide && buffer.size() >= 4 && (buffer[0] == 0 || buffer[1] == 0)) {
-        // White space before the first "<": the zero bytes still tell the width and order.
-        if (buffer[0] == 0)
-            wide = buffer[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
-        else
-            wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
-    }
-    if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System)
-        return wide;
-    return std::nullopt;
-}
-
 // Takes the encoding from a byte-order mark or a declaration, else UTF-8, else Windows-1252, makes
 // buffer UTF-8 where it has to be and refuses what the parser would let through wrongly. False,
 // with the reason in error, when the bytes are no XML the reader accepts.
@@ -367,10 +348,22 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
         return false;
     }
 
-    // UTF-16 and UTF-32 are made UTF-8 first, so that every file is checked and parsed alike.
-    if (const std::optional<QStringConverter::Encoding> wide = WideEncoding(buffer)) {
-        QStringDecoder decoder(*wide);
-        buffer = QString(decoder.decode(buffer)).toUtf8();
+    // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
+    // UTF-8 first, so that every file is checked and parsed alike.
+    const bool utf8Bom = StartsWith(buffer, "\xEF\xBB\xBF", 3);
+    if (!utf8Bom) {
+        std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
+        if (!wide && buffer.size() >= 4 && (buffer[0] == 0 || buffer[1] == 0)) {
+            // White space before the first "<": the zero bytes still tell the width and order.
+            if (buffer[0] == 0)
+                wide = buffer[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
+            else
+                wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
+        }
+        if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System) {
+            QStringDecoder decoder(*wide);
+            buffer = QString(decoder.decode(buffer)).toUtf8();
+        }
     }
     SourceEncoding encoding;
     if (StartsWith(buffer, "\xEF\xBB\xBF", 3)) {
@@ -566,21 +559,31 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
 
 namespace {
 
-// How many bytes at the end of bytes begin a character whose further bytes are missing, in the
-// wide encoding given or, without one, in UTF-8.
-qsizetype IncompleteCharacterTail(const QByteArray& bytes, std::optional<QStringConverter::Encoding> wide)
+// How many bytes at the end of bytes begin a character whose further bytes are missing: in UTF-16
+// or UTF-32 when a byte-order mark or the form of the first "<" says so (as the reader sees them
+// first), else in UTF-8.
+qsizetype IncompleteCharacterTail(const QByteArray& bytes)
 {
-    if (!wide)
-        return IncompleteUtf8Tail(bytes);
-    if (*wide == QStringConverter::Utf32LE || *wide == QStringConverter::Utf32BE || *wide == QStringConverter::Utf32)
+    const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(bytes, u'<');
+    switch (wide.value_or(QStringConverter::Utf8)) {
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
         return bytes.size() % 4;
-    const qsizetype odd = bytes.size() % 2;
-    if (bytes.size() - odd < 2)
-        return odd;
-    // A first unit of a pair whose second unit is missing.
-    const auto* last = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - odd - 2);
-    const unsigned char high = *wide == QStringConverter::Utf16BE ? last[0] : last[1];
-    return odd + ((high & 0xFC) == 0xD8 ? 2 : 0);
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE: {
+        const qsizetype odd = bytes.size() % 2;
+        if (bytes.size() - odd < 2)
+            return odd;
+        // A first unit of a pair whose second unit is missing.
+        const auto* last = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - odd - 2);
+        const unsigned char high = *wide == QStringConverter::Utf16BE ? last[0] : last[1];
+        return odd + ((high & 0xFC) == 0xD8 ? 2 : 0);
+    }
+    default:
+        return IncompleteUtf8Tail(bytes);
+    }
 }
 
 // Where the markup of bytes[start, end) stands at its end: a CDATA section still open is closed,
@@ -625,7 +628,7 @@ bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc)
     doc.reset();
     // A character cut by the end goes first, so that it does not make UTF-8 look like another
     // encoding nor turn into a replacement character.
-    buffer.truncate(buffer.size() - IncompleteCharacterTail(buffer, WideEncoding(buffer)));
+    buffer.truncate(buffer.size() - IncompleteCharacterTail(buffer));
     TPreparedBytes prepared;
     QString why;
     if (!PrepareXmlBytes(buffer, prepared, why))
