@@ -442,10 +442,9 @@ namespace {
 // (growing one, or resizing an empty one, reserves up to half as much again: a mail file with a
 // large attachment would cost that at the peak). Read a piece at a time, each flagged while it is
 // still in the processor's cache, when flags is given.
-bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
+bool ReadFileBytes(QFile& file, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
 {
     buffer.clear();
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(error, file.errorString());
     const qint64 expected = file.size();
@@ -475,6 +474,12 @@ bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std:
         return Fail(error, file.errorString());
     }
     return true;
+}
+
+bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
+{
+    QFile file(path);
+    return ReadFileBytes(file, buffer, error, flags);
 }
 
 // A text this long is worth setting aside from the parser.
@@ -740,9 +745,27 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
     doc.reset();
     source = TXmlSource();
     TPreparedBytes prepared;
-    if (!ReadFileBytes(path, source.Bytes, error, &prepared.Flags))
+    auto file = std::make_shared<QFile>(path);
+    if (!ReadFileBytes(*file, source.Bytes, error, &prepared.Flags))
         return false;
-    return ParseSource(doc, source, prepared, error);
+    const char* const read = source.Bytes.constData();
+    const qsizetype size = source.Bytes.size();
+    if (!ParseSource(doc, source, prepared, error))
+        return false;
+    // The long texts lie in the file where they lie in Bytes as long as these are its bytes as
+    // read (any change of encoding or character makes new bytes).
+    if (!source.LongTexts.empty() && source.Bytes.constData() == read && source.Bytes.size() == size)
+        source.ReadFrom = std::move(file);
+    return true;
+}
+
+bool TXmlSource::LeaveLongTextsInFile()
+{
+    if (!ReadFrom)
+        return false;
+    File = std::move(ReadFrom);
+    Bytes = QByteArray();
+    return true;
 }
 
 bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n)
@@ -752,9 +775,14 @@ bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n)
 
 bool TXmlSource::ReadLongText(const TLongText& text, char* out) const
 {
+    return ReadLongText(text, 0, out, text.Length);
+}
+
+bool TXmlSource::ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const
+{
     if (File)
-        return ReadFileAt(*File, text.Offset, out, text.Length);
-    std::memcpy(out, Bytes.constData() + text.Offset, size_t(text.Length));
+        return ReadFileAt(*File, text.Offset + at, out, n);
+    std::memcpy(out, Bytes.constData() + text.Offset + at, size_t(n));
     return true;
 }
 
@@ -1045,6 +1073,77 @@ QByteArray XmlSafeUtf8(const QByteArray& bytes)
 QByteArray XmlElementText(const pugi::xml_node& element)
 {
     return XmlElementText(element, TXmlSource());
+}
+
+namespace {
+
+// Appends UTF-8 bytes that begin and end with whole characters to text, decoded as
+// QString::fromUtf8 decodes the whole text (which drops a byte-order mark's character at its
+// start only); the caller has reserved room for a character a byte.
+void AppendUtf8(QString& text, QByteArrayView bytes, bool textStart)
+{
+    const qsizetype at = text.size();
+    text.resize(at + bytes.size());
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (!textStart)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
+    const QChar* end = decoder.appendToBuffer(text.data() + at, bytes);
+    text.truncate(end - text.constData());
+}
+
+} // namespace
+
+QString XmlElementString(const pugi::xml_node& element, const TXmlSource& source)
+{
+    const auto longTextOf = [&source](const pugi::xml_node& child) {
+        return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
+    };
+    // Never more characters than bytes: the string is made once, at that size.
+    qsizetype size = -1;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            const TXmlSource::TLongText* longText = longTextOf(child);
+            size += (longText ? longText->Length : qsizetype(std::strlen(child.value()))) + 1;
+        }
+    QString text;
+    if (size <= 0)
+        return text;
+    text.reserve(size);
+    bool textStart = true;
+    const auto append = [&text, &textStart](QByteArrayView bytes) {
+        AppendUtf8(text, bytes, textStart);
+        textStart = false;
+    };
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+            continue;
+        if (!textStart)
+            append(" ");
+        const TXmlSource::TLongText* longText = longTextOf(child);
+        if (!longText) {
+            append(child.value());
+        } else if (!source.File) {
+            append(QByteArrayView(source.Bytes.constData() + longText->Offset, longText->Length));
+        } else {
+            // From the file a piece at a time, each piece up to the start of a character that is
+            // not whole in it; the rest goes before the next piece.
+            constexpr qsizetype Piece = 64 * 1024;
+            QByteArray piece(Piece + 4, Qt::Uninitialized);
+            qsizetype kept = 0;
+            for (qsizetype at = 0; at < longText->Length;) {
+                const qsizetype n = std::min(Piece, longText->Length - at);
+                if (!source.ReadLongText(*longText, at, piece.data() + kept, n))
+                    throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
+                at += n;
+                const qsizetype held = kept + n;
+                kept = at < longText->Length ? IncompleteUtf8Tail(piece.constData(), held) : 0;
+                append(QByteArrayView(piece.constData(), held - kept));
+                std::memmove(piece.data(), piece.constData() + held - kept, size_t(kept));
+            }
+        }
+    }
+    return text;
 }
 
 QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source)

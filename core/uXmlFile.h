@@ -54,12 +54,18 @@ struct TXmlSource {
     // Set when the long texts were left in the file instead of being read into Bytes (which is then
     // empty): the file, kept open, and their offsets are in it.
     std::shared_ptr<QFile> File;
+    // The file Bytes were read from, kept open when it holds the long texts where Bytes hold them.
+    std::shared_ptr<QFile> ReadFrom;
 
     // The long text that the text node stands for, or nullptr.
     const TLongText* LongText(const pugi::xml_node& text) const;
-    // Reads a long text into out (Length bytes); false when it cannot be read (the file has been
-    // cut short since).
+    // Reads a long text into out (Length bytes), or n of its bytes from its byte at; false when
+    // they cannot be read (the file has been cut short since).
     bool ReadLongText(const TLongText& text, char* out) const;
+    bool ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const;
+    // Gives Bytes back and reads the long texts from the file from now on, when it holds them;
+    // true when it does. The tree, parsed from Markup, stays as it is.
+    bool LeaveLongTextsInFile();
 };
 
 // Reads n bytes of the file from offset into out; false when they cannot be read (the file has
@@ -102,3 +108,6 @@ QByteArray XmlSafeUtf8(const QByteArray& bytes);
 QByteArray XmlElementText(const pugi::xml_node& element);
 // The same for a tree loaded with its source: long texts are taken from the file's bytes.
 QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source);
+// That text, as UTF-8 decoded, made straight as a string: a long text is never held as bytes
+// beside it, and one left in the file is decoded from there a piece at a time.
+QString XmlElementString(const pugi::xml_node& element, const TXmlSource& source);
