@@ -107,19 +107,12 @@ int View(const QString& file)
     return 0;
 }
 
-struct TResult {
-    bool ok = false;
-    double ms = 0;
-    long peakKb = 0, baselineKb = 0, keptKb = 0;
-};
-
-TResult RunCase(const QString& name, const QString& path)
+ChildCaseResult RunCase(const QString& name, const QString& path)
 {
-    const ChildCaseResult child = RunChildCase(QCoreApplication::applicationFilePath(), name, path);
-    return TResult { child.ok, child.ms, child.peakKb, child.baselineKb, child.keptKb };
+    return RunChildCase(QCoreApplication::applicationFilePath(), name, path);
 }
 
-void PrintRow(const char* what, const TResult& r, qint64 bytes)
+void PrintRow(const char* what, const ChildCaseResult& r, qint64 bytes)
 {
     if (!r.ok) {
         std::printf("%-44s failed\n", what);

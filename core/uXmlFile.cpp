@@ -1077,6 +1077,64 @@ QByteArray XmlElementText(const pugi::xml_node& element)
 
 namespace {
 
+// The long text a text or CDATA child stands for, or nullptr.
+const TXmlSource::TLongText* LongTextOf(const pugi::xml_node& child, const TXmlSource& source)
+{
+    return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
+}
+
+// The size in bytes of an element's text: its text and CDATA children joined with one space.
+qsizetype ElementTextBytes(const pugi::xml_node& element, const TXmlSource& source)
+{
+    qsizetype size = -1;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            const TXmlSource::TLongText* longText = LongTextOf(child, source);
+            size += (longText ? longText->Length : qsizetype(std::strlen(child.value()))) + 1;
+        }
+    return std::max<qsizetype>(size, 0);
+}
+
+// Gives take the bytes of an element's text a piece at a time, in order, and whether a piece is
+// the text's first: its text and CDATA children joined with one space, a long text left in the
+// file read from there in pieces that end where a character ends.
+template <class Take>
+void ForEachTextPiece(const pugi::xml_node& element, const TXmlSource& source, Take take)
+{
+    bool textStart = true;
+    const auto give = [&take, &textStart](QByteArrayView bytes) {
+        take(bytes, textStart);
+        textStart = false;
+    };
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+            continue;
+        if (!textStart)
+            give(" ");
+        const TXmlSource::TLongText* longText = LongTextOf(child, source);
+        if (!longText) {
+            give(child.value());
+        } else if (!source.File) {
+            give(QByteArrayView(source.Bytes.constData() + longText->Offset, longText->Length));
+        } else {
+            // The part of a character not whole in a piece goes before the next piece.
+            constexpr qsizetype Piece = 64 * 1024;
+            QByteArray piece(Piece + 4, Qt::Uninitialized);
+            qsizetype kept = 0;
+            for (qsizetype at = 0; at < longText->Length;) {
+                const qsizetype n = std::min(Piece, longText->Length - at);
+                if (!source.ReadLongText(*longText, at, piece.data() + kept, n))
+                    throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
+                at += n;
+                const qsizetype held = kept + n;
+                kept = at < longText->Length ? IncompleteUtf8Tail(piece.constData(), held) : 0;
+                give(QByteArrayView(piece.constData(), held - kept));
+                std::memmove(piece.data(), piece.constData() + held - kept, size_t(kept));
+            }
+        }
+    }
+}
+
 // Appends UTF-8 bytes that begin and end with whole characters to text, decoded as
 // QString::fromUtf8 decodes the whole text (which drops a byte-order mark's character at its
 // start only); the caller has reserved room for a character a byte.
@@ -1092,92 +1150,28 @@ void AppendUtf8(QString& text, QByteArrayView bytes, bool textStart)
     text.truncate(end - text.constData());
 }
 
+// An element's text, measured first and made once at that size (never more characters than
+// bytes): it may be a large attachment. append adds a piece to it.
+template <class Text, class Append>
+Text CollectElementText(const pugi::xml_node& element, const TXmlSource& source, Append append)
+{
+    const qsizetype size = ElementTextBytes(element, source);
+    Text text;
+    if (size == 0)
+        return text;
+    text.reserve(size);
+    ForEachTextPiece(element, source, [&text, &append](QByteArrayView piece, bool textStart) { append(text, piece, textStart); });
+    return text;
+}
+
 } // namespace
 
 QString XmlElementString(const pugi::xml_node& element, const TXmlSource& source)
 {
-    const auto longTextOf = [&source](const pugi::xml_node& child) {
-        return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
-    };
-    // Never more characters than bytes: the string is made once, at that size.
-    qsizetype size = -1;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            const TXmlSource::TLongText* longText = longTextOf(child);
-            size += (longText ? longText->Length : qsizetype(std::strlen(child.value()))) + 1;
-        }
-    QString text;
-    if (size <= 0)
-        return text;
-    text.reserve(size);
-    bool textStart = true;
-    const auto append = [&text, &textStart](QByteArrayView bytes) {
-        AppendUtf8(text, bytes, textStart);
-        textStart = false;
-    };
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
-            continue;
-        if (!textStart)
-            append(" ");
-        const TXmlSource::TLongText* longText = longTextOf(child);
-        if (!longText) {
-            append(child.value());
-        } else if (!source.File) {
-            append(QByteArrayView(source.Bytes.constData() + longText->Offset, longText->Length));
-        } else {
-            // From the file a piece at a time, each piece up to the start of a character that is
-            // not whole in it; the rest goes before the next piece.
-            constexpr qsizetype Piece = 64 * 1024;
-            QByteArray piece(Piece + 4, Qt::Uninitialized);
-            qsizetype kept = 0;
-            for (qsizetype at = 0; at < longText->Length;) {
-                const qsizetype n = std::min(Piece, longText->Length - at);
-                if (!source.ReadLongText(*longText, at, piece.data() + kept, n))
-                    throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
-                at += n;
-                const qsizetype held = kept + n;
-                kept = at < longText->Length ? IncompleteUtf8Tail(piece.constData(), held) : 0;
-                append(QByteArrayView(piece.constData(), held - kept));
-                std::memmove(piece.data(), piece.constData() + held - kept, size_t(kept));
-            }
-        }
-    }
-    return text;
+    return CollectElementText<QString>(element, source, &AppendUtf8);
 }
 
 QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source)
 {
-    const auto longTextOf = [&source](const pugi::xml_node& child) {
-        return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
-    };
-    // The text is measured first and made at its exact size: it may be a large attachment.
-    qsizetype size = -1;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            const TXmlSource::TLongText* longText = longTextOf(child);
-            size += (longText ? longText->Length : qsizetype(std::strlen(child.value()))) + 1;
-        }
-    QByteArray text;
-    if (size <= 0)
-        return text;
-    text.reserve(size);
-    bool first = true;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
-            continue;
-        if (!first)
-            text += ' ';
-        first = false;
-        const TXmlSource::TLongText* longText = longTextOf(child);
-        if (!longText) {
-            text += child.value();
-            continue;
-        }
-        const qsizetype at = text.size();
-        text.resize(at + longText->Length);
-        if (!source.ReadLongText(*longText, text.data() + at))
-            throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
-    }
-    return text;
+    return CollectElementText<QByteArray>(element, source, [](QByteArray& text, QByteArrayView piece, bool) { text.append(piece); });
 }

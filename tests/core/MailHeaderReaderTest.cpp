@@ -118,6 +118,19 @@ qint64 BytesReadSoFar()
     return -1;
 }
 
+// Writes the bytes of each case into one file in turn and runs check on it, traced by the name.
+template <class Case, class Check>
+void ForEachFile(const std::vector<Case>& cases, Check check)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/m.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(path, c.bytes);
+        check(c, path);
+    }
+}
+
 const QByteArray MailStart = "<mail><version>1.0</version><message><from>f@x</from><to>t@x</to><subject>";
 const QByteArray MailEnd = "</subject><body>b</body></message></mail>";
 
@@ -141,12 +154,8 @@ TEST(MailHeaderReader, ReadsNoMoreThanTheBoundOfAnyFile)
         {"the body first", "<mail><message><body>" + QByteArray(size, 'b') + "</body><from>f@x</from><subject>s</subject></message></mail>",
          "", 0},
     };
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/m.xml");
     TMailHeaderReader reader;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testsupport::writeFile(path, c.bytes);
+    ForEachFile(cases, [&reader](const Case& c, const QString& path) {
         const qint64 before = BytesReadSoFar();
         ASSERT_GE(before, 0);
         const TMailFromSubject header = reader.Read(path);
@@ -162,7 +171,7 @@ TEST(MailHeaderReader, ReadsNoMoreThanTheBoundOfAnyFile)
         } else {
             EXPECT_TRUE(header.Subject.isEmpty());
         }
-    }
+    });
 }
 
 // Files whose subject runs past the bound, cut there in the middle of a reference, of a character
@@ -207,12 +216,8 @@ TEST(MailHeaderReader, ASubjectCutByTheBoundIsTheStartOfTheWholeOne)
     // A wide file: the bound falls between two characters, or between the two units of one.
     for (qsizetype offset : {0, 2})
         cases.push_back({"UTF-16", mail(MailStart, "\xF0\x9F\x98\x80", offset, MailEnd, utf16, "\xFF\xFE")});
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/m.xml");
     TMailHeaderReader reader;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testsupport::writeFile(path, c.bytes);
+    ForEachFile(cases, [&reader](const Case&, const QString& path) {
         TEMXmlParser whole;
         whole.LoadFromFile(path);
         ASSERT_EQ(whole.From(), QStringLiteral("f@x"));
@@ -221,7 +226,7 @@ TEST(MailHeaderReader, ASubjectCutByTheBoundIsTheStartOfTheWholeOne)
         EXPECT_GE(part.Subject.size(), 255);
         EXPECT_LT(part.Subject.size(), whole.Subject().size());
         EXPECT_TRUE(whole.Subject().startsWith(part.Subject)) << part.Subject.right(10).toStdString();
-    }
+    });
 }
 
 } // namespace
