@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -70,7 +69,7 @@ int Load(const QString& file)
     window->LoadMail();
     window->SetEditMode(false);
     const double ms = ElapsedMs(t);
-    if (window->lvAttachments->count() != 1)
+    if (window->AttachmentEntries()->rowCount() != 1)
         return 2;
     Report(ms, baseline);
     return 0;

@@ -289,7 +289,8 @@ void TlinkManForm::SearchBtnClick()
         return -1;
     };
     int found = find([&](const QString& s) { return s == text; });
-    if (found < 0)
+    // An empty text is in every name, but the search for a part of one never finds it.
+    if (found < 0 && !text.isEmpty())
         found = find([&](const QString& s) { return s.contains(text, Qt::CaseSensitive); });
     if (found < 0)
         return;

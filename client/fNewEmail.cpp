@@ -8,7 +8,6 @@
 #include "platform/uSysUtils.h"
 #include "uMailCompose.h"
 #include "uMailHtmlView.h"
-#include "util/Base64.h"
 #include "util/uSaveFile.h"
 #include "util/uScreenCursor.h"
 #include "util/zInter.h"
@@ -18,19 +17,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -66,8 +61,6 @@ constexpr int AttachmentsButtonWidth = 80;
 constexpr int WindowFontPixels = 12;
 constexpr int AttachmentListInitialHeight = 25;
 constexpr int AttachmentListMaxGrowth = 55;
-// An entry's data: the TzFileInfo of a local-file entry; none for an entry of the mail.
-constexpr int FileInfoRole = Qt::UserRole;
 
 TNewEmailHooks RealHooks()
 {
@@ -148,10 +141,6 @@ TfrmNewEmail::~TfrmNewEmail()
 {
     if (frmNewEmail == this)
         frmNewEmail = nullptr;
-    // The attachment list refers to the records; they go after it, last first.
-    lvAttachments->clear();
-    while (!FileInfoArr.empty())
-        FileInfoArr.pop_back();
 }
 
 void TfrmNewEmail::BuildControls()
@@ -248,7 +237,9 @@ void TfrmNewEmail::BuildControls()
     for (QPlainTextEdit* m : { mmToAddr, mmCcAddr, mmBccAddr })
         m->setFixedHeight(RowHeight);
 
-    lvAttachments = new QListWidget(FHeader);
+    FAttachments = new TAttachmentEntries(this);
+    lvAttachments = new QListView(FHeader);
+    lvAttachments->setModel(FAttachments);
     lvAttachments->setObjectName(QStringLiteral("lvAttachments"));
     lvAttachments->setViewMode(QListView::ListMode);
     lvAttachments->setFlow(QListView::LeftToRight);
@@ -261,7 +252,7 @@ void TfrmNewEmail::BuildControls()
     lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
     lvAttachments->setFixedSize(640, AttachmentListInitialHeight);
     lvAttachments->installEventFilter(this);
-    connect(lvAttachments, &QListWidget::itemDoubleClicked, this,
+    connect(lvAttachments, &QListView::doubleClicked, this,
             [this] { RunGuarded(this, [this] { OpenAttachment(); }); });
 
     btAttachments = new QPushButton(QStringLiteral("Attachments..."), FHeader);
@@ -368,9 +359,8 @@ void TfrmNewEmail::LoadMail()
 {
     if (FEmailType != etView || FXmlFullFileName.isEmpty())
         return;
-    lvAttachments->clear();
+    FAttachments->Clear();
     FEMXmlParser->LoadFromFile(FXmlFullFileName);
-    FExtracted.clear();
     TEMXmlParser& doc = *FEMXmlParser;
     edtVersion->setText(doc.Version());
     edtType->setText(doc.Mailtype());
@@ -392,14 +382,6 @@ void TfrmNewEmail::LoadMail()
     } catch (...) {
         ShowMessage(TranslateText(QStringLiteral("Read Email Text Error.")));
     }
-    // What a reply or a later Send carries: the attachments as loaded (their data is shared, not
-    // copied).
-    FCarriedNames.clear();
-    FCarriedData.clear();
-    for (int i = 0; i < doc.AttachmentCount(); ++i) {
-        FCarriedNames << Trim(doc.GetAttachment(i)->Filename());
-        FCarriedData << doc.GetAttachment(i)->Filedata();
-    }
     FillAttachmentList();
 }
 
@@ -412,7 +394,7 @@ void TfrmNewEmail::SetEditMode(bool On)
         e->setReadOnly(!On);
     for (QPlainTextEdit* m : findChildren<QPlainTextEdit*>())
         m->setReadOnly(!On);
-    for (QListWidget* l : findChildren<QListWidget*>())
+    for (QListView* l : findChildren<QListView*>())
         l->setEditTriggers(On ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked : QAbstractItemView::NoEditTriggers);
     Web1->SetDesignMode(On ? QStringLiteral("On") : QStringLiteral("off"));
     ReplyBtn->setEnabled(!On);
@@ -509,22 +491,10 @@ void TfrmNewEmail::ShowMessage(const QString& text, QMessageBox::Icon icon)
 
 // ---- Attachments ------------------------------------------------------------------------------
 
-QListWidgetItem* TfrmNewEmail::AddLocalFileEntry(const QString& path)
+int TfrmNewEmail::SelectedEntry() const
 {
-    auto* item = new QListWidgetItem(lvAttachments);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    AdjustAttachmentListHeight();
-    item->setIcon(QFileIconProvider().icon(QFileInfo(path)));
-    item->setData(ImageIndexRole, 1);
-    FileInfoArr.push_back(std::make_unique<TzFileInfo>(TzFileInfo { path }));
-    item->setData(FileInfoRole, QVariant::fromValue<void*>(FileInfoArr.back().get()));
-    item->setText(BareName(path));
-    return item;
-}
-
-pzFileInfo TfrmNewEmail::FileInfoOf(QListWidgetItem* item) const
-{
-    return item ? static_cast<pzFileInfo>(item->data(FileInfoRole).value<void*>()) : nullptr;
+    const QModelIndex current = lvAttachments->currentIndex();
+    return current.isValid() && lvAttachments->selectionModel()->isSelected(current) ? current.row() : -1;
 }
 
 void TfrmNewEmail::btAttachmentsClick()
@@ -532,9 +502,9 @@ void TfrmNewEmail::btAttachmentsClick()
     RunGuarded(this, [this] {
         const QString path = NewEmailHooks().OpenFileName(this);
         if (!path.isEmpty()) {
-            QListWidgetItem* item = AddLocalFileEntry(path);
+            const int row = FAttachments->AddLocalFile(path);
             AdjustAttachmentListHeight();
-            lvAttachments->scrollToItem(item);
+            lvAttachments->scrollTo(FAttachments->index(row));
         }
     });
     Web1->setFocus();
@@ -542,26 +512,29 @@ void TfrmNewEmail::btAttachmentsClick()
 
 void TfrmNewEmail::AdjustAttachmentListHeight()
 {
-    const int count = lvAttachments->count();
+    const int count = FAttachments->rowCount();
     if (count == 0 || lvAttachments->height() >= AttachmentListMaxGrowth)
         return;
     lvAttachments->doItemsLayout();
-    const int y = lvAttachments->visualItemRect(lvAttachments->item(count - 1)).y();
+    const int y = lvAttachments->visualRect(FAttachments->index(count - 1)).y();
     lvAttachments->setFixedHeight(y <= 0 ? RowHeight : y + 17);
     LayoutHeader();
 }
 
 void TfrmNewEmail::DeleteSelectedAttachment()
 {
-    const QList<QListWidgetItem*> selected = lvAttachments->selectedItems();
+    QModelIndexList selected = lvAttachments->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
-    int k = lvAttachments->row(selected.first()) - 1;
-    qDeleteAll(selected);
-    if (k < 0 && lvAttachments->count() > 0)
+    std::sort(selected.begin(), selected.end());
+    int k = selected.first().row() - 1;
+    // Last first, so that the rows still to go keep their numbers.
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it)
+        FAttachments->removeRow(it->row());
+    if (k < 0 && FAttachments->rowCount() > 0)
         k = 0;
     if (k >= 0)
-        lvAttachments->setCurrentRow(k);
+        lvAttachments->setCurrentIndex(FAttachments->index(k));
     AdjustAttachmentListHeight();
 }
 
@@ -583,47 +556,14 @@ void TfrmNewEmail::mmCancelClick()
 
 void TfrmNewEmail::FillAttachmentList()
 {
-    lvAttachments->clear();
+    FAttachments->Clear();
     lvAttachments->setUpdatesEnabled(false);
-    const QIcon pdfImage = style()->standardIcon(QStyle::SP_FileIcon);
-    // An entry without an image keeps the image's place, as in a small-icon list.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
     for (int i = 0; i < FEMXmlParser->AttachmentCount(); ++i) {
-        const QString name = Trim(FEMXmlParser->GetAttachment(i)->Filename());
-        if (!name.isEmpty() && QFileInfo(name).isFile()) {
-            AddLocalFileEntry(name);
-        } else {
-            auto* item = new QListWidgetItem(BareName(name), lvAttachments);
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
-            const bool pdf = item->text().toLower().endsWith(QLatin1String(".pdf"));
-            item->setIcon(pdf ? pdfImage : QIcon(blank));
-            item->setData(ImageIndexRole, pdf ? 0 : -1);
-            AdjustAttachmentListHeight();
-        }
+        const TAttachment* attachment = FEMXmlParser->GetAttachment(i);
+        FAttachments->AddAttachment(attachment->Filename(), attachment->Filedata());
+        AdjustAttachmentListHeight();
     }
     lvAttachments->setUpdatesEnabled(true);
-}
-
-int TfrmNewEmail::CaptionOccurrence(QListWidgetItem* item) const
-{
-    int n = 0;
-    for (int i = 0; i < lvAttachments->count(); ++i) {
-        QListWidgetItem* other = lvAttachments->item(i);
-        if (other == item)
-            return n;
-        if (!FileInfoOf(other) && other->text() == item->text())
-            ++n;
-    }
-    return n;
-}
-
-int TfrmNewEmail::AttachmentOfEntry(QListWidgetItem* item) const
-{
-    QStringList names;
-    for (int i = 0; i < FEMXmlParser->AttachmentCount(); ++i)
-        names << Trim(FEMXmlParser->GetAttachment(i)->Filename());
-    return NthWithBareName(names, item->text(), CaptionOccurrence(item));
 }
 
 QString TfrmNewEmail::AttachmentFolder() const
@@ -631,65 +571,41 @@ QString TfrmNewEmail::AttachmentFolder() const
     return (ProjectVar ? ProjectVar->PostOfficeDataDirectory : QString()) + QStringLiteral("AttachmentFiles");
 }
 
-QString TfrmNewEmail::ExtractEntry(QListWidgetItem* item)
-{
-    const int index = AttachmentOfEntry(item);
-    if (index < 0)
-        return QString();
-    const QString known = FExtracted.value(index);
-    if (!known.isEmpty() && QFileInfo(known).isFile())
-        return known;
-    const QString cannotExtract = TranslateText(QStringLiteral("Can not Extract the attachment file."));
-    QByteArray bytes;
-    TAttachment* attachment = FEMXmlParser->GetAttachment(index);
-    if (!TryDecodeBase64(attachment->Filedata(), bytes)) {
-        ShowMessage(cannotExtract);
-        return QString();
-    }
-    const QString folder = AttachmentFolder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        ShowMessage(cannotExtract);
-        return QString();
-    }
-    const QString path = ExtractAttachmentFile(folder + QLatin1Char('/'), BareName(Trim(attachment->Filename())), bytes);
-    FExtracted.insert(index, path);
-    return path;
-}
-
 void TfrmNewEmail::OpenAttachment()
 {
-    QListWidgetItem* item = lvAttachments->currentItem();
-    if (!item || !item->isSelected())
+    const int row = SelectedEntry();
+    // An entry renamed by the user stands for no attachment: opening it does nothing.
+    if (row < 0 || FAttachments->IsRenamed(row))
         return;
-    const pzFileInfo info = FileInfoOf(item);
-    const QString path = info ? info->FileFullName : ExtractEntry(item);
+    QString path;
+    if (const pzFileInfo info = FAttachments->FileInfo(row)) {
+        path = info->FileFullName;
+    } else {
+        path = FAttachments->Extract(row, AttachmentFolder());
+        if (path.isEmpty())
+            ShowMessage(TranslateText(QStringLiteral("Can not Extract the attachment file.")));
+    }
     if (!path.isEmpty())
         NewEmailHooks().OpenDocument(path);
 }
 
 void TfrmNewEmail::mmSaveClick()
 {
-    QListWidgetItem* item = lvAttachments->currentItem();
-    if (!item || !item->isSelected())
+    const int row = SelectedEntry();
+    if (row < 0)
         return;
     const QString notSaved = TranslateText(QStringLiteral("Not Save Attchment File!"));
     bool saved = false;
     try {
         QByteArray bytes;
-        const pzFileInfo info = FileInfoOf(item);
-        QString source;
-        if (info) {
-            source = info->FileFullName;
-        } else {
-            const int index = AttachmentOfEntry(item);
-            if (index < 0 || !TryDecodeBase64(FEMXmlParser->GetAttachment(index)->Filedata(), bytes))
-                throw Exception(notSaved);
-        }
-        const QString target = NewEmailHooks().SaveFileName(this, item->text());
+        const pzFileInfo info = FAttachments->FileInfo(row);
+        if (!info && !FAttachments->AttachmentBytes(row, bytes))
+            throw Exception(notSaved);
+        const QString target = NewEmailHooks().SaveFileName(this, ExtractedName(FAttachments->Caption(row)));
         if (!target.isEmpty()) {
             SaveFileAtomically(target, [&](QIODevice& out) {
                 if (info) {
-                    QFile in(source);
+                    QFile in(info->FileFullName);
                     if (!in.open(QIODevice::ReadOnly))
                         throw EInOutError(in.errorString(), errno);
                     QByteArray chunk;
@@ -708,26 +624,6 @@ void TfrmNewEmail::mmSaveClick()
         saved = false;
     }
     ShowMessage(saved ? TranslateText(QStringLiteral("Save Attchment File Success!")) : notSaved);
-}
-
-void TfrmNewEmail::AttachEntries(TEMXmlParser& mail, const QString& folder)
-{
-    int k = 0;
-    for (int i = 0; i < lvAttachments->count(); ++i) {
-        QListWidgetItem* item = lvAttachments->item(i);
-        if (const pzFileInfo info = FileInfoOf(item)) {
-            TAttachment* attachment = mail.GetAttachment(k++);
-            attachment->SetFilename(info->FileFullName);
-            attachment->SetFiledata(EncodeFileBase64(info->FileFullName));
-            continue;
-        }
-        const int carried = NthWithBareName(FCarriedNames, item->text(), CaptionOccurrence(item));
-        if (carried < 0)
-            throw Exception(TranslateText(QStringLiteral("Can not find the attachment: ")) + item->text());
-        TAttachment* attachment = mail.GetAttachment(k++);
-        attachment->SetFilename(folder + item->text());
-        attachment->SetFiledata(FCarriedData.at(carried));
-    }
 }
 
 // ---- Send, Save, Reply ------------------------------------------------------------------------
@@ -787,7 +683,6 @@ void TfrmNewEmail::WriteMail(std::unique_ptr<TEMXmlParser> mail, const QString& 
 {
     mail->SaveToFile(FreeInboxPath(folder, QDateTime::currentDateTime()));
     FEMXmlParser = std::move(mail);
-    FExtracted.clear();
 }
 
 QString TfrmNewEmail::DraftsFolder() const
@@ -809,7 +704,7 @@ void TfrmNewEmail::WriteComposed(bool Send)
             const QString folder = Send ? FOption.OutboxDir() : DraftsFolder();
             if (!FillMail(*mail, Send))
                 return;
-            AttachEntries(*mail, folder);
+            FAttachments->AttachTo(*mail, folder);
             WriteMail(std::move(mail), folder);
         }
         written = true;
@@ -841,7 +736,7 @@ void TfrmNewEmail::ReplyBtnClick()
             mmToAddr->setPlainText(old);
         mmCcAddr->clear();
         mmBccAddr->clear();
-        lvAttachments->clear();
+        FAttachments->Clear();
         AdjustAttachmentListHeight();
         FEmailType = etEdit;
         setWindowTitle(TranslateText(QStringLiteral("Reply Email")));

@@ -8,17 +8,15 @@
 #pragma once
 #include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
+#include "uAttachmentEntries.h"
 #include <QDialog>
 #include <QMessageBox>
-#include <QHash>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QMenu;
 class QMenuBar;
 class QAction;
@@ -29,12 +27,6 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TMailHtmlView;
-
-// A local file an attachment entry stands for.
-struct TzFileInfo {
-    QString FileFullName;
-};
-using pzFileInfo = TzFileInfo*;
 
 struct TNewEmailHooks {
     // The file chosen to attach; empty when cancelled.
@@ -55,9 +47,6 @@ class TfrmNewEmail : public QDialog {
 public:
     // The window's mode (the mail document's TEmailType is another type).
     enum TEmailType { etNew = 0, etEdit = 1, etView = 2 };
-    // An attachment entry's image: -1 none, 0 the list's built-in image (a PDF of the mail), 1 the
-    // icon of its file's type.
-    static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
     explicit TfrmNewEmail(QWidget* owner);
     ~TfrmNewEmail() override;
@@ -103,7 +92,9 @@ public:
     QLabel* ToLabel;
     QLabel* Label3;
     QLabel* Label4;
-    QListWidget* lvAttachments;
+    // The attachment list and its entries (the list's model).
+    QListView* lvAttachments;
+    TAttachmentEntries* AttachmentEntries() const { return FAttachments; }
     QPushButton* btAttachments;
     TMailHtmlView* Web1;
     QToolButton* tbSend;
@@ -135,18 +126,11 @@ private:
     void PickAddresses(QPlainTextEdit* memo);
     void InsertReplyBody(const QString& S);
     void ShowMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
-    QListWidgetItem* AddLocalFileEntry(const QString& path);
-    // The position among the entries of the same caption (0 for the first).
-    int CaptionOccurrence(QListWidgetItem* item) const;
-    // The attachment of FEMXmlParser an entry stands for, by its caption and place; -1 when none.
-    int AttachmentOfEntry(QListWidgetItem* item) const;
-    pzFileInfo FileInfoOf(QListWidgetItem* item) const;
+    // The row of the selected entry; -1 when none is selected.
+    int SelectedEntry() const;
     QString AttachmentFolder() const;
-    // The extracted file of the document entry (written when needed); empty when there is none.
-    QString ExtractEntry(QListWidgetItem* item);
     // Fills the fields every written mail shares; false when Send's checks refuse the mail.
     bool FillMail(TEMXmlParser& mail, bool checked);
-    void AttachEntries(TEMXmlParser& mail, const QString& folder);
     // Writes mail under the next free time-stamp name of folder and makes it the window's mail.
     void WriteMail(std::unique_ptr<TEMXmlParser> mail, const QString& folder);
     QString DraftsFolder() const;
@@ -158,12 +142,7 @@ private:
     qint32 FIndex = 0;
     std::unique_ptr<TEMXmlParser> FEMXmlParser;
     TPelvorOpt FOption;
-    std::vector<std::unique_ptr<TzFileInfo>> FileInfoArr;
-    // The attachments of the mail as loaded, carried into a reply or a forwarded view.
-    QStringList FCarriedNames;
-    QList<QByteArray> FCarriedData;
-    // Where each attachment of FEMXmlParser was extracted to, by its position.
-    QHash<int, QString> FExtracted;
+    TAttachmentEntries* FAttachments;
     QTimer* Timer1;
     QToolBar* ToolBar1;
     QMenuBar* MainMenu1;

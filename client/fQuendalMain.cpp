@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
@@ -575,6 +576,41 @@ int TQuendalForm::SelectFolder(QTreeWidgetItem* Node)
 
 void TQuendalForm::QuenTreeViewChange(QTreeWidgetItem* Node)
 {
+    RunListing(Node, [this, Node] { ListNode(Node); });
+}
+
+void TQuendalForm::RunListing(QTreeWidgetItem* Node, const std::function<void()>& Listing)
+{
+    if (FListing) {
+        // Asked for from a pump of the running listing (a click, a held arrow key): listing here
+        // would nest a scan in that one's pump, and leave it filling a list no longer its own.
+        FNodeToList = Node;
+        FListAgain = true;
+        if (FView.Files().IsExecuting())
+            FView.Files().SetAbort(true);
+        return;
+    }
+    FListing = true;
+    const auto done = qScopeGuard([this] {
+        FListing = false;
+        FListAgain = false;
+    });
+    Listing();
+    while (FListAgain) {
+        FListAgain = false;
+        ListNode(FNodeToList);
+    }
+}
+
+bool TQuendalForm::ScanFiles()
+{
+    // The list is filled anew: a paint in the scan's pump finds no rows.
+    FModel->ShowHeadingsOnly();
+    return FView.ReloadFiles();
+}
+
+void TQuendalForm::ListNode(QTreeWidgetItem* Node)
+{
     if (SelectFolder(Node) == 0) {
         FCurrDirectoryType = 0;
         FQuenTreeDirectoriesShowing = false;
@@ -587,9 +623,11 @@ void TQuendalForm::QuenTreeViewChange(QTreeWidgetItem* Node)
         FQuenTreeFilesShowing = true;
         ShowFolderPage(true);
         QuenTreeView->setToolTipDuration(-1);
-        FView.ReloadFiles();
-        FView.LoadDirXmlList();
-        ReloadFiles();
+        // A stopped scan leaves the grid to the node listed after it.
+        if (ScanFiles()) {
+            FView.LoadDirXmlList();
+            ReloadFiles();
+        }
     }
     UpdateFileActions();
 }
@@ -615,9 +653,12 @@ void TQuendalForm::GoToLastRow()
 
 void TQuendalForm::RefreshView()
 {
-    FView.ReloadFiles();
-    ReloadFiles();
-    RefreshTree();
+    RunListing(QuenTreeView->currentItem(), [this] {
+        if (!ScanFiles())
+            return;
+        ReloadFiles();
+        RefreshTree();
+    });
 }
 
 void TQuendalForm::RefreshTree()
@@ -631,7 +672,7 @@ void TQuendalForm::RefreshTree()
         FView.RefreshDirXmlList();
         FilesGrid->viewport()->update();
     } else {
-        QuenTreeViewChange(nullptr);
+        ListNode(nullptr);
     }
     UpdateFileActions();
 }
@@ -717,8 +758,10 @@ void TQuendalForm::DeleteFilesActionExecute()
         for (const QString& path : paths)
             DeleteOneFile(path);
     }
-    FView.ReloadFiles();
-    ReloadFiles();
+    RunListing(QuenTreeView->currentItem(), [this] {
+        if (ScanFiles())
+            ReloadFiles();
+    });
 }
 
 void TQuendalForm::ViewFileActionExecute()

@@ -113,6 +113,14 @@ private:
     QAction* MenuItem(const QString& name, const QString& caption, QAction* action);
 
     int SelectFolder(QTreeWidgetItem* Node);
+    // Lists the node's folder (the body of a node change).
+    void ListNode(QTreeWidgetItem* Node);
+    // Runs a listing: a node change, a refresh, the reload after a delete. One runs at a time:
+    // asked for from a pump of the running one, it stops that one's scan and leaves Node to be
+    // listed once that has returned (the last request wins).
+    void RunListing(QTreeWidgetItem* Node, const std::function<void()>& Listing);
+    // The chosen folder scanned anew while the grid shows no rows; false when the scan was stopped.
+    bool ScanFiles();
     void ResetView();
     void RefreshView();
     void RefreshTree();
@@ -136,4 +144,7 @@ private:
     bool FQuenTreeDirectoriesShowing = false;
     bool FQuenTreeFilesShowing = false;
     bool FInitialized = false;
+    bool FListing = false;
+    bool FListAgain = false;
+    QTreeWidgetItem* FNodeToList = nullptr;
 };

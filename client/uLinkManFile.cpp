@@ -6,6 +6,8 @@
 #include "platform/uSysUtils.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,7 +17,7 @@ constexpr char FirstNameTag[] = "firstname";
 constexpr char LastNameTag[] = "lastname";
 constexpr char EmailAddrTag[] = "emailaddr";
 
-// An element holding text only (or nothing): a field of a contact.
+// An element holding text only (or nothing): a field of a contact when it has a field's name.
 bool IsTextElement(const pugi::xml_node& node)
 {
     if (node.type() != pugi::node_element)
@@ -26,68 +28,131 @@ bool IsTextElement(const pugi::xml_node& node)
     return true;
 }
 
-bool IsFieldName(const char* name)
+enum class TField { None, FirstName, LastName, EmailAddr };
+
+TField FieldOf(const pugi::xml_node& node)
 {
-    return std::strcmp(name, FirstNameTag) == 0 || std::strcmp(name, LastNameTag) == 0 ||
-           std::strcmp(name, EmailAddrTag) == 0;
+    if (!IsTextElement(node))
+        return TField::None;
+    const char* name = node.name();
+    if (std::strcmp(name, FirstNameTag) == 0)
+        return TField::FirstName;
+    if (std::strcmp(name, LastNameTag) == 0)
+        return TField::LastName;
+    if (std::strcmp(name, EmailAddrTag) == 0)
+        return TField::EmailAddr;
+    return TField::None;
 }
 
-bool HasElementChildren(const pugi::xml_node& node)
+// An element whose children are searched for contacts: one with element children.
+bool IsContactHolder(const pugi::xml_node& node)
 {
-    for (const pugi::xml_node child : node.children())
-        if (child.type() == pugi::node_element)
-            return true;
-    return false;
+    return node.type() == pugi::node_element && !IsTextElement(node);
 }
 
-// The contact of one element: true when it has a field. The first of each field counts.
-bool ContactOf(const pugi::xml_node& element, TLinkMan& contact)
+// An element that holds contacts, and how many: its own, and those of all the elements inside it.
+struct THolder {
+    pugi::xml_node Element;
+    int Own = 0;
+    int All = 0;
+};
+
+// A contact as read, and the children of its element that are its run: from its first field up to
+// the next firstname of the same element (or the end, when Next is null).
+struct TFoundContact {
+    TLinkMan Contact;
+    size_t Holder;
+    pugi::xml_node First;
+    pugi::xml_node Next;
+    bool HasFirstName = false;
+    bool HasLastName = false;
+    bool HasEmailAddr = false;
+};
+
+// Every contact under root in reading order, with the elements that hold them. Each element below
+// the root that has element children holds contacts: a firstname starts a new one, a lastname or
+// an emailaddr belongs to the current one; fields before the element's first firstname belong to
+// its first contact. The first of each field in a contact counts; a missing one is empty. Elements
+// are walked through the tree's links and a stack on the heap, never by recursion, so nesting of
+// any depth is read. Contacts with the same three texts are numbered in reading order.
+std::vector<TFoundContact> FindContacts(const pugi::xml_node& root, std::vector<THolder>& holders)
 {
-    bool found = false;
-    bool haveFirst = false, haveLast = false, haveAddr = false;
-    for (const pugi::xml_node child : element.children()) {
-        if (!IsTextElement(child) || !IsFieldName(child.name()))
+    std::vector<TFoundContact> found;
+    holders.clear();
+    // For each element being walked, innermost last: its holder and its current contact (or none).
+    struct TOpen {
+        size_t Holder;
+        qsizetype Current;
+    };
+    std::vector<TOpen> open;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        const TField field = open.empty() ? TField::None : FieldOf(node);
+        if (field != TField::None) {
+            TOpen& at = open.back();
+            if (at.Current < 0 || (field == TField::FirstName && found[size_t(at.Current)].HasFirstName)) {
+                if (at.Current >= 0)
+                    found[size_t(at.Current)].Next = node;
+                found.push_back({ {}, at.Holder, node, {} });
+                at.Current = qsizetype(found.size()) - 1;
+                ++holders[at.Holder].Own;
+            }
+            TFoundContact& contact = found[size_t(at.Current)];
+            const auto take = [&node](bool& have, QString& text) {
+                if (!have)
+                    text = QString::fromUtf8(XmlElementText(node));
+                have = true;
+            };
+            if (field == TField::FirstName)
+                take(contact.HasFirstName, contact.Contact.FirstName);
+            else if (field == TField::LastName)
+                take(contact.HasLastName, contact.Contact.LastName);
+            else
+                take(contact.HasEmailAddr, contact.Contact.EmailAddr);
+        } else if (IsContactHolder(node)) {
+            holders.push_back({ node });
+            open.push_back({ holders.size() - 1, -1 });
+            node = node.first_child();
             continue;
-        const QString text = QString::fromUtf8(XmlElementText(child));
-        found = true;
-        if (!haveFirst && std::strcmp(child.name(), FirstNameTag) == 0) {
-            contact.FirstName = text;
-            haveFirst = true;
-        } else if (!haveLast && std::strcmp(child.name(), LastNameTag) == 0) {
-            contact.LastName = text;
-            haveLast = true;
-        } else if (!haveAddr && std::strcmp(child.name(), EmailAddrTag) == 0) {
-            contact.EmailAddr = text;
-            haveAddr = true;
         }
+        // The next node: a sibling, or a sibling of the elements that are done.
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (node == root)
+                break;
+            THolder& done = holders[open.back().Holder];
+            done.All += done.Own;
+            open.pop_back();
+            if (!open.empty())
+                holders[open.back().Holder].All += done.All;
+        }
+        node = node == root ? pugi::xml_node() : node.next_sibling();
+    }
+
+    // The numbers of equal contacts, in one pass.
+    QHash<QString, int> seen;
+    for (TFoundContact& f : found) {
+        const QString key = f.Contact.FirstName + QChar(0) + f.Contact.LastName + QChar(0) + f.Contact.EmailAddr;
+        f.Contact.Occurrence = seen[key]++;
     }
     return found;
 }
 
-// Walks the contact elements under root in reading order; visit returns false to stop.
-void ForEachContact(const pugi::xml_node& root, const std::function<bool(const pugi::xml_node&, TLinkMan&)>& visit)
+// Takes a contact out of the document: its whole element when that holds no other contact, else
+// the children of its run (the elements inside the run that hold contacts of their own stay).
+void RemoveContact(const TFoundContact& contact, THolder& holder)
 {
-    QList<TLinkMan> seen;
-    std::function<bool(const pugi::xml_node&)> walk = [&](const pugi::xml_node& element) {
-        TLinkMan contact;
-        if (ContactOf(element, contact)) {
-            for (const TLinkMan& earlier : seen)
-                if (earlier.SameTexts(contact))
-                    ++contact.Occurrence;
-            seen << contact;
-            if (!visit(element, contact))
-                return false;
-        }
-        for (const pugi::xml_node child : element.children())
-            if (child.type() == pugi::node_element && !IsFieldName(child.name()) && HasElementChildren(child))
-                if (!walk(child))
-                    return false;
-        return true;
-    };
-    for (const pugi::xml_node child : root.children())
-        if (child.type() == pugi::node_element && HasElementChildren(child))
-            if (!walk(child))
-                return;
+    if (holder.All == 1) {
+        holder.Element.parent().remove_child(holder.Element);
+        return;
+    }
+    pugi::xml_node node = contact.First;
+    while (node && node != contact.Next) {
+        const pugi::xml_node next = node.next_sibling();
+        if (!IsContactHolder(node))
+            holder.Element.remove_child(node);
+        node = next;
+    }
 }
 
 [[noreturn]] void RaiseLoadError(const QString& path, const QString& reason)
@@ -103,7 +168,7 @@ bool LoadLinkManFile(const QString& path, pugi::xml_document& doc, QByteArray& b
     if (!info.exists() && !info.isSymLink())
         return false;
     QString error;
-    if (!LoadXmlFile(path, doc, buffer, &error))
+    if (!LoadXmlFile(path, doc, buffer, &error, TXmlParse::ForWritingBack))
         RaiseLoadError(path, error);
     if (!doc.document_element())
         RaiseLoadError(path, QStringLiteral("The file has no root element."));
@@ -130,10 +195,11 @@ QList<TLinkMan> ReadLinkMen(const QString& Path)
     QByteArray buffer;
     if (!LoadLinkManFile(Path, doc, buffer))
         return result;
-    ForEachContact(doc.document_element(), [&](const pugi::xml_node&, TLinkMan& contact) {
-        result << contact;
-        return true;
-    });
+    std::vector<THolder> holders;
+    const std::vector<TFoundContact> found = FindContacts(doc.document_element(), holders);
+    result.reserve(qsizetype(found.size()));
+    for (const TFoundContact& f : found)
+        result << f.Contact;
     return result;
 }
 
@@ -166,17 +232,14 @@ bool DeleteLinkMan(const QString& Path, const TLinkMan& Contact)
     QByteArray buffer;
     if (!LoadLinkManFile(Path, doc, buffer))
         return false;
-    pugi::xml_node found;
-    ForEachContact(doc.document_element(), [&](const pugi::xml_node& element, TLinkMan& contact) {
-        if (contact.SameTexts(Contact) && contact.Occurrence == Contact.Occurrence) {
-            found = element;
-            return false;
-        }
-        return true;
+    std::vector<THolder> holders;
+    const std::vector<TFoundContact> found = FindContacts(doc.document_element(), holders);
+    const auto match = std::find_if(found.begin(), found.end(), [&Contact](const TFoundContact& f) {
+        return f.Contact.SameTexts(Contact) && f.Contact.Occurrence == Contact.Occurrence;
     });
-    if (!found)
+    if (match == found.end())
         return false;
-    found.parent().remove_child(found);
+    RemoveContact(*match, holders[match->Holder]);
     SaveXmlFile(doc, Path);
     return true;
 }

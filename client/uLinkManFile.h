@@ -1,8 +1,9 @@
 // The contact list "LinkMan.xml": one element per contact under the root element (written as
 // "attribute" with the id "PH" + yyMMdd), each holding the text elements firstname, lastname,
-// emailaddr, createtime and lastlinktime. Reading finds contacts at any depth; adding appends to
-// the root; deleting removes exactly the element a listed contact came from. Every change writes
-// the whole document back in one step, keeping everything else it held.
+// emailaddr, createtime and lastlinktime. Reading finds contacts at any depth, several in one
+// element too; adding appends to the root; deleting removes exactly the contact a listed one came
+// from. Every change writes the whole document back in one step, keeping everything else it held
+// (comments and processing instructions too).
 #pragma once
 #include <QDateTime>
 #include <QList>
@@ -12,7 +13,7 @@
 // The contact list of the program folder (with its closing "/").
 QString LinkManFileName(const QString& ProgramFolder);
 
-// One contact as the lists show it, and which element it came from: the Occurrence-th (from 0)
+// One contact as the lists show it, and which contact of the file it was read as: the Occurrence-th (from 0)
 // among the contacts of the file with the same three texts, in reading order.
 struct TLinkMan {
     QString FirstName;
@@ -26,11 +27,14 @@ struct TLinkMan {
     }
 };
 
-// Every contact of the file in document order. An element is a contact when one of its children
-// is a firstname, lastname or emailaddr element holding text only (or nothing); the fields may
-// come in any order and a missing one is empty. Other elements with element children are searched
-// in turn, however deep. No file: no contacts. A file that cannot be read or has no root element
-// raises EInOutError "Unable to load the link man file : " + path + CR + the reason.
+// Every contact of the file in document order. Each element below the root that has element
+// children is searched, however deep: among its children, a firstname element holding text only
+// (or nothing) starts a contact, and a lastname or emailaddr element belongs to the contact
+// started last; those before the element's first firstname belong to its first contact, and make
+// one with an empty first name when no firstname follows. The first of each field in a contact
+// counts; a missing one is empty. The time grows with the file's size only. No file: no
+// contacts. A file that cannot be read or has no root element raises EInOutError "Unable to load
+// the link man file : " + path + CR + the reason.
 QList<TLinkMan> ReadLinkMen(const QString& Path);
 
 // Appends one contact: id "PH" + yyMMdd of the first reading of the clock, createtime from it and
@@ -41,9 +45,10 @@ using TLinkManClock = std::function<QDateTime()>;
 void AppendLinkMan(const QString& Path, const QString& FirstName, const QString& LastName, const QString& EmailAddr,
                    const TLinkManClock& Now = &QDateTime::currentDateTime);
 
-// Removes the element that Contact was read from (same texts, same occurrence) and writes the
-// file; false, and nothing written, when the file holds no such contact any more. Raises as
-// AppendLinkMan does.
+// Removes the contact that Contact was read as (same texts, same occurrence) and writes the file:
+// its whole element when that holds no other contact, else only its own children (from its first
+// field up to the next firstname); every other contact stays as it was. False, and nothing
+// written, when the file holds no such contact any more. Raises as AppendLinkMan does.
 bool DeleteLinkMan(const QString& Path, const TLinkMan& Contact);
 
 // The contact list of the running client: LinkManFileName of the project variables' program

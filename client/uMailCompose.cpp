@@ -55,14 +55,6 @@ QString BareName(const QString& Filename)
     return cut < 0 ? Filename : Filename.mid(cut + 1);
 }
 
-int NthWithBareName(const QStringList& Names, const QString& Caption, int n)
-{
-    for (int i = 0; i < Names.size(); ++i)
-        if (BareName(Names.at(i)) == Caption && n-- == 0)
-            return i;
-    return -1;
-}
-
 QByteArray EncodeFileBase64(const QString& Path)
 {
     QFile file(Path);
@@ -102,9 +94,14 @@ bool FileHoldsBytes(const QString& Path, const QByteArray& Bytes)
     return file.readAll() == Bytes;
 }
 
+QString ExtractedName(const QString& Name)
+{
+    return SafeAttachmentName(Name, QString());
+}
+
 QString ExtractAttachmentFile(const QString& Folder, const QString& Name, const QByteArray& Bytes)
 {
-    const QString safe = SafeAttachmentName(Name, QString());
+    const QString safe = ExtractedName(Name);
     for (int n = 0;; ++n) {
         const QString path = Folder + NumberedName(safe, n);
         const QFileInfo info(path);

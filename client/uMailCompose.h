@@ -18,14 +18,15 @@ bool IsValidAddress(const QString& A);
 // The name without its folder; both "/" and "\" end a folder part (names from Windows mail files).
 QString BareName(const QString& Filename);
 
-// The index of the n-th (0 = first) of names whose bare name equals Caption exactly, else -1.
-int NthWithBareName(const QStringList& Names, const QString& Caption, int n);
-
 // The Base64 text of the whole file, encoded as it is read. Raises EInOutError when the file
 // cannot be opened or read.
 QByteArray EncodeFileBase64(const QString& Path);
 
-// Writes an attachment into Folder under the safe form of Name: the name, then "name (1).ext",
+// The bare, safe file name an attachment called Name is extracted under (before a number is added
+// to a name taken); the name a save to a chosen file proposes, too.
+QString ExtractedName(const QString& Name);
+
+// Writes an attachment into Folder under the safe form of Name (ExtractedName): the name, then "name (1).ext",
 // and so on; the first of them that holds exactly Bytes already is taken as it is, else the first
 // free one is written (atomically). Gives the path. Raises EInOutError when the file cannot be
 // written.

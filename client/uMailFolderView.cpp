@@ -80,15 +80,22 @@ void TMailFolderView::SetFolder(const QString& Folder, int Filter)
     FEmailTimeType = Filter;
 }
 
-void TMailFolderView::ReloadFiles()
+bool TMailFolderView::ReloadFiles()
 {
+    // The list being filled is the running scan's.
+    if (FFiles.IsExecuting())
+        return false;
     FFiles.ClearRecs();
     FPassing.clear();
     if (!FFolder.isEmpty() && QFileInfo(FFolder).isDir()) {
         TScreenCursor hourglass(Qt::WaitCursor);
         FFiles.SetSearchPath(FFolder);
         FFiles.SetIncludeMask(QStringLiteral("*.xml"));
-        FFiles.Execute();
+        if (!FFiles.Execute()) {
+            // Stopped: what it found is a part of the folder, which no one is to take for the whole.
+            FFiles.ClearRecs();
+            return false;
+        }
     }
     const QDate today = FToday();
     const int n = FFiles.FileCount();
@@ -96,6 +103,7 @@ void TMailFolderView::ReloadFiles()
     for (int i = 0; i < n; ++i)
         if (PassesAgeFilter(FEmailTimeType, DayDiff(today, FFiles.GetCreationDateTime(i))))
             FPassing.push_back(i);
+    return true;
 }
 
 void TMailFolderView::CacheFile(TMailHeaderReader& Reader, int ListIndex, const QString& Name)

@@ -50,8 +50,10 @@ public:
     const QString& Folder() const { return FFolder; }
 
     // Scans the folder anew (a missing one lists nothing) and maps the files that pass the filter,
-    // today read once for all of them. The cache is left as it is.
-    void ReloadFiles();
+    // today read once for all of them. The cache is left as it is. False, with no file listed,
+    // when the scan was stopped through its Abort; false, and the running scan left alone, when
+    // asked for from one of its pumps.
+    bool ReloadFiles();
     // Reads From and Subject of every listed file into a new cache (see CachedHeader).
     void LoadDirXmlList();
     // Reads the files that are new or changed since the cache took them, drops gone ones.

@@ -24,10 +24,11 @@ bool StartsWith(const QByteArray& b, const char* prefix, qsizetype n)
     return b.size() >= n && std::memcmp(b.constData(), prefix, static_cast<size_t>(n)) == 0;
 }
 
-// The encoding named by an XML declaration at the start of the bytes, or empty.
+// The encoding named by an XML declaration at the start of the bytes, or empty. A processing
+// instruction whose target only begins with "xml" (xml-stylesheet) declares nothing.
 QByteArray DeclaredEncoding(const QByteArray& b)
 {
-    if (!b.startsWith("<?xml"))
+    if (!b.startsWith("<?xml") || b.size() < 6 || (b[5] != ' ' && b[5] != '\t' && b[5] != '\r' && b[5] != '\n'))
         return {};
     const qsizetype end = b.indexOf("?>");
     if (end < 0)
@@ -71,10 +72,16 @@ SourceEncoding ClassifyDeclared(const QByteArray& name)
 // content, so an element holding only a line break or spaces keeps them.
 const unsigned int ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
+unsigned int ParseOptionsFor(TXmlParse how)
+{
+    return how == TXmlParse::ForWritingBack ? ParseOptions | pugi::parse_comments | pugi::parse_pi : ParseOptions;
+}
+
 // Writes pugixml's output to the file. A carriage return is written as a character reference:
 // a reader turns a raw one (and CR LF) into a line feed, so only then does it read back as it was.
-// The writer puts out raw output without a declaration and no CDATA, comment or processing
-// instruction, so every CR in it belongs to the text of an element.
+// Every CR in the output belongs to the text of an element or an attribute: the reader turns
+// those in CDATA sections and comments into line feeds, and processing instructions, whose CRs it
+// keeps, are written through WriteAsItStands.
 class DeviceWriter : public pugi::xml_writer {
 public:
     explicit DeviceWriter(QIODevice& file)
@@ -94,6 +101,8 @@ public:
             p = cr + 1;
         }
     }
+    // Writes the bytes with every carriage return as it stands.
+    void WriteAsItStands(const char* data, qsizetype size) { Put(data, size); }
     bool Failed() const { return FFailed; }
     int Errno() const { return FErrno; }
 
@@ -164,11 +173,17 @@ enum : unsigned char {
     HoldsSpaceOrControl = 1, // a byte up to 0x20: white space, a control character or a NUL
     HoldsMarkup = 2,         // "&" or "<"
     HoldsNonAscii = 4,
+    HoldsForbiddenControl = 8, // a control character that XML does not allow (all but tab, LF and CR), or a NUL
 };
+
+inline bool IsForbiddenControl(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
 
 inline unsigned char ByteFlags(unsigned char c)
 {
-    return static_cast<unsigned char>((c <= 0x20) | ((c == '&' || c == '<') << 1) | ((c >= 0x80) << 2));
+    return static_cast<unsigned char>((c <= 0x20) | ((c == '&' || c == '<') << 1) | ((c >= 0x80) << 2) | (IsForbiddenControl(c) << 3));
 }
 
 unsigned char BytesFlags(const unsigned char* p, const unsigned char* end)
@@ -178,16 +193,23 @@ unsigned char BytesFlags(const unsigned char* p, const unsigned char* end)
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i lessThan = _mm_set1_epi8('<');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
-    __m128i low = zero, markup = zero, any = zero;
+    __m128i low = zero, markup = zero, any = zero, forbidden = zero;
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         any = _mm_or_si128(any, v);
         low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_subs_epu8(v, space), zero));
         markup = _mm_or_si128(markup, _mm_or_si128(_mm_cmpeq_epi8(v, ampersand), _mm_cmpeq_epi8(v, lessThan)));
+        const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(v, lastControl), zero);
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)));
+        forbidden = _mm_or_si128(forbidden, _mm_andnot_si128(allowed, control));
     }
     flags = static_cast<unsigned char>((_mm_movemask_epi8(low) ? HoldsSpaceOrControl : 0) | (_mm_movemask_epi8(markup) ? HoldsMarkup : 0)
-                                       | (_mm_movemask_epi8(any) ? HoldsNonAscii : 0));
+                                       | (_mm_movemask_epi8(any) ? HoldsNonAscii : 0) | (_mm_movemask_epi8(forbidden) ? HoldsForbiddenControl : 0));
 #endif
     for (; p < end; ++p)
         flags |= ByteFlags(*p);
@@ -272,20 +294,39 @@ private:
     unsigned char FAll = 0;
 };
 
-// The first character reference (in text or an attribute) to a character that XML does not allow,
-// or a NUL byte, described for a reader; empty when there is none. The parser would cut the text at
-// "&#0;" and let the others through as bytes that are no character.
-QString ForbiddenCharacter(const QByteArray& buffer, qsizetype start, const TBlockFlags& flags)
+// A place in the bytes that holds a character XML does not allow.
+struct TForbiddenRange {
+    qsizetype Offset;
+    qsizetype Length;
+};
+
+// The control characters XML does not allow (a NUL among them) and the character references (in
+// text or an attribute) to a character it does not allow, in the order they stand. Inside a
+// comment, a CDATA section, a processing instruction or the document type a reference is plain
+// text; a control character is forbidden everywhere.
+std::vector<TForbiddenRange> ForbiddenRanges(const QByteArray& buffer, qsizetype start, const TBlockFlags& flags)
 {
     const char* const begin = buffer.constData();
     const char* const end = begin + buffer.size();
-    if (const char* nul = flags.Find(begin + start, 0, HoldsSpaceOrControl))
-        return QStringLiteral("a NUL character at byte %1").arg(nul - begin);
+    std::vector<TForbiddenRange> controls;
+    if (flags.All() & HoldsForbiddenControl) {
+        // Only the blocks flagged for one are looked at byte by byte.
+        for (const char* block = begin + start; block < end;) {
+            const char* blockEnd = std::min(end, begin + ((block - begin) / FlagBlock + 1) * FlagBlock);
+            if (flags.Range(block, blockEnd) & HoldsForbiddenControl)
+                for (const char* q = block; q < blockEnd; ++q)
+                    if (IsForbiddenControl(static_cast<unsigned char>(*q)))
+                        controls.push_back({ q - begin, 1 });
+            block = blockEnd;
+        }
+    }
+
+    std::vector<TForbiddenRange> references;
     const char* p = begin + start;
     while (p < end) {
         const char* amp = flags.Find(p, '&', HoldsMarkup);
         if (!amp)
-            return {};
+            break;
         // Constructs that hold no references are stepped over as a whole; tags and text are not.
         const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(amp - p)));
         while (lt && lt + 1 < end && lt[1] != '!' && lt[1] != '?')
@@ -319,12 +360,28 @@ QString ForbiddenCharacter(const QByteArray& buffer, qsizetype start, const TBlo
         if (q == digits || q >= end || *q != ';')
             continue;  // no reference: the parser keeps such text as it is
         if (!IsXmlChar(quint32(value)))
-            return QStringLiteral("the character reference %1 at byte %2 stands for a character that XML does not allow")
-                .arg(QString::fromLatin1(amp, q + 1 - amp))
-                .arg(amp - begin);
+            references.push_back({ amp - begin, q + 1 - amp });
         p = q + 1;
     }
-    return {};
+
+    if (controls.empty())
+        return references;
+    if (references.empty())
+        return controls;
+    std::vector<TForbiddenRange> all(controls.size() + references.size());
+    std::merge(controls.begin(), controls.end(), references.begin(), references.end(), all.begin(),
+               [](const TForbiddenRange& a, const TForbiddenRange& b) { return a.Offset < b.Offset; });
+    return all;
+}
+
+// Whether the UTF-8 bytes hold U+FFFE or U+FFFF, which XML does not allow.
+bool HoldsNonCharacter(const QByteArray& buffer, qsizetype start, const TBlockFlags& flags)
+{
+    const char* const end = buffer.constData() + buffer.size();
+    for (const char* p = flags.Find(buffer.constData() + start, '\xEF', HoldsNonAscii); p; p = flags.Find(p + 1, '\xEF', HoldsNonAscii))
+        if (end - p >= 3 && p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF'))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -338,8 +395,47 @@ struct TPreparedBytes {
     std::optional<TBlockFlags> Flags;
 };
 
+// Replaces every character that XML does not allow by U+FFFD, so that whatever is read can be
+// written back and reads again the same: in UTF-8, a sequence that is no UTF-8 (as the text
+// conversion finds each one; validUtf8: the bytes are known to be UTF-8 already), U+FFFE and
+// U+FFFF; in every file, control characters other than tab, LF and CR (a NUL among them) and
+// references to a character that XML does not allow. A Latin-1 file that holds one is made UTF-8.
+void ReplaceForbiddenCharacters(QByteArray& buffer, TPreparedBytes& prepared, bool validUtf8)
+{
+    const auto reflag = [&] { prepared.Flags.emplace(buffer.constData(), buffer.size()); };
+    const qsizetype start = prepared.Start;
+    if (prepared.Encoding == pugi::encoding_utf8 && (prepared.Flags->All() & HoldsNonAscii)) {
+        const char* from = prepared.Flags->FirstBlockWith(HoldsNonAscii);
+        if ((!validUtf8 && !IsValidUtf8(from, buffer.constData() + buffer.size() - from)) || HoldsNonCharacter(buffer, start, *prepared.Flags)) {
+            buffer = buffer.left(start) + XmlSafeUtf8(QString::fromUtf8(buffer.constData() + start, buffer.size() - start));
+            reflag();
+        }
+    }
+    std::vector<TForbiddenRange> ranges = ForbiddenRanges(buffer, start, *prepared.Flags);
+    if (ranges.empty())
+        return;
+    if (prepared.Encoding == pugi::encoding_latin1) {
+        buffer = QString::fromLatin1(buffer).toUtf8(); // a Latin-1 file has no byte-order mark
+        prepared.Encoding = pugi::encoding_utf8;
+        reflag();
+        ranges = ForbiddenRanges(buffer, start, *prepared.Flags);
+    }
+    static constexpr char Replacement[] = "\xEF\xBF\xBD"; // U+FFFD
+    QByteArray replaced;
+    replaced.reserve(buffer.size() + 2 * qsizetype(ranges.size()));
+    qsizetype from = 0;
+    for (const TForbiddenRange& range : ranges) {
+        replaced.append(buffer.constData() + from, range.Offset - from);
+        replaced.append(Replacement, 3);
+        from = range.Offset + range.Length;
+    }
+    replaced.append(buffer.constData() + from, buffer.size() - from);
+    buffer = std::move(replaced);
+    reflag();
+}
+
 // Takes the encoding from a byte-order mark or a declaration, else UTF-8, else Windows-1252, makes
-// buffer UTF-8 where it has to be and refuses what the parser would let through wrongly. False,
+// buffer UTF-8 where it has to be and replaces the characters that XML does not allow. False,
 // with the reason in error, when the bytes are no XML the reader accepts.
 bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& error)
 {
@@ -348,6 +444,8 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
         return false;
     }
 
+    // Whether buffer is known to be valid UTF-8: it was made so here, or found so.
+    bool validUtf8 = false;
     // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
     // UTF-8 first, so that every file is checked and parsed alike.
     const bool utf8Bom = StartsWith(buffer, "\xEF\xBB\xBF", 3);
@@ -363,6 +461,7 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
         if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System) {
             QStringDecoder decoder(*wide);
             buffer = QString(decoder.decode(buffer)).toUtf8();
+            validUtf8 = true;
         }
     }
     SourceEncoding encoding;
@@ -381,6 +480,7 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
                 const QString text = decoder.decode(buffer);
                 buffer = text.toUtf8();
                 encoding = SourceEncoding::Utf8;
+                validUtf8 = true;
             }
         }
     }
@@ -397,10 +497,11 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
             }
         }
         encoding = SourceEncoding::Utf8;
+        validUtf8 = true;
     }
     prepared.Encoding = encoding == SourceEncoding::Latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8;
-    error = ForbiddenCharacter(buffer, prepared.Start, *prepared.Flags);
-    return error.isEmpty();
+    ReplaceForbiddenCharacters(buffer, prepared, validUtf8);
+    return true;
 }
 
 bool Fail(QString* error, const QString& why)
@@ -410,9 +511,10 @@ bool Fail(QString* error, const QString& why)
     return false;
 }
 
-bool ParsePrepared(char* data, size_t size, qsizetype offset, pugi::xml_encoding encoding, pugi::xml_document& doc, QString* error)
+bool ParsePrepared(char* data, size_t size, qsizetype offset, pugi::xml_encoding encoding, pugi::xml_document& doc, QString* error,
+                   unsigned int options = ParseOptions)
 {
-    const pugi::xml_parse_result result = doc.load_buffer_inplace(data, size, ParseOptions, encoding);
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(data, size, options, encoding);
     if (!result)
         return Fail(error, QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(offset + result.offset));
     return true;
@@ -657,7 +759,7 @@ bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc)
     return false;
 }
 
-bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error)
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error, TXmlParse how)
 {
     doc.reset();
     TPreparedBytes prepared;
@@ -665,7 +767,8 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
         return false;
     QString why;
     if (!PrepareXmlBytes(buffer, prepared, why)
-        || !ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why)) {
+        || !ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, &why,
+                          ParseOptionsFor(how))) {
         doc.reset();
         buffer.clear();
         return Fail(error, why);
@@ -977,47 +1080,78 @@ __attribute__((optimize("tree-vectorize"))) bool IsPlainText(const QByteArray& b
     return true;
 }
 
-bool HasElementChild(const pugi::xml_node& node)
+// Whether an element is written tag by tag, its children one by one: it holds an element or a
+// processing instruction (which is written as it stands).
+bool HasChildOfItsOwn(const pugi::xml_node& node)
 {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
+        if (child.type() == pugi::node_element || child.type() == pugi::node_pi)
             return true;
     return false;
 }
 
-// Writes node as pugixml would, but each element with streamed text, and each element around
-// one, tag by tag.
-void PrintNode(const pugi::xml_node& node, DeviceWriter& writer, const TStreamedText& streamed)
+// The start tag of an element as pugixml writes it (escaped attributes included), from an empty
+// copy in shell.
+QByteArray StartTag(const pugi::xml_node& element, pugi::xml_document& shell)
 {
-    if (node.type() != pugi::node_element) {
-        node.print(writer, "", SaveFormat, pugi::encoding_utf8);
-        return;
-    }
-    const QByteArray* text = streamed(node);
-    if (!text && !HasElementChild(node)) {
-        node.print(writer, "", SaveFormat, pugi::encoding_utf8);
-        return;
-    }
-    // The tags as pugixml writes them (escaped attributes included), from an empty copy.
-    pugi::xml_document shell;
-    pugi::xml_node copy = shell.append_child(node.name());
-    for (const pugi::xml_attribute& attribute : node.attributes())
+    shell.reset();
+    pugi::xml_node copy = shell.append_child(element.name());
+    for (const pugi::xml_attribute& attribute : element.attributes())
         copy.append_copy(attribute);
     StringWriter tags;
     shell.save(tags, "", SaveFormat, pugi::encoding_utf8);
-    const QByteArray close = "</" + QByteArray(node.name()) + '>';
-    writer.write(tags.Text.constData(), size_t(tags.Text.size() - close.size()));
-    if (!text) {
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-            PrintNode(child, writer, streamed);
-    } else if (IsPlainText(*text)) {
-        writer.write(text->constData(), size_t(text->size()));
-    } else {
-        pugi::xml_document escaped;
-        escaped.append_child(pugi::node_pcdata).set_value(XmlSafeUtf8(*text).constData());
-        escaped.save(writer, "", SaveFormat, pugi::encoding_utf8);
+    tags.Text.chop(qsizetype(std::strlen(element.name())) + 3); // its end tag
+    return tags.Text;
+}
+
+void WriteEndTag(const pugi::xml_node& element, DeviceWriter& writer)
+{
+    writer.write("</", 2);
+    writer.write(element.name(), std::strlen(element.name()));
+    writer.write(">", 1);
+}
+
+// Writes the document as pugixml would, except that each element with streamed text, and each
+// element around an element or a processing instruction, is written tag by tag. The walk keeps
+// no stack of its own beyond the tree's parent links, so nesting of any depth is written. A
+// processing instruction is written as it stands: the reader keeps a carriage return in it raw.
+void PrintDocument(const pugi::xml_document& doc, DeviceWriter& writer, const TStreamedText& streamed)
+{
+    pugi::xml_document shell;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        const QByteArray* text = node.type() == pugi::node_element ? streamed(node) : nullptr;
+        if (node.type() == pugi::node_pi) {
+            StringWriter pi;
+            node.print(pi, "", SaveFormat, pugi::encoding_utf8);
+            writer.WriteAsItStands(pi.Text.constData(), pi.Text.size());
+        } else if (node.type() != pugi::node_element || (!text && !HasChildOfItsOwn(node))) {
+            node.print(writer, "", SaveFormat, pugi::encoding_utf8);
+        } else {
+            const QByteArray start = StartTag(node, shell);
+            writer.write(start.constData(), size_t(start.size()));
+            if (!text) {
+                node = node.first_child(); // its children next, then its end tag
+                continue;
+            }
+            if (IsPlainText(*text)) {
+                writer.write(text->constData(), size_t(text->size()));
+            } else {
+                pugi::xml_document escaped;
+                escaped.append_child(pugi::node_pcdata).set_value(XmlSafeUtf8(*text).constData());
+                escaped.save(writer, "", SaveFormat, pugi::encoding_utf8);
+            }
+            WriteEndTag(node, writer);
+        }
+        // The next node: a sibling, or the end tags of the elements that are done.
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (node == doc)
+                return;
+            WriteEndTag(node, writer);
+        }
+        node = node.next_sibling();
     }
-    writer.write(close.constData(), size_t(close.size()));
 }
 
 } // namespace
@@ -1031,8 +1165,7 @@ void SaveXmlFile(const pugi::xml_document& doc, const QString& path, const TStre
 {
     SaveFileAtomically(path, [&](QIODevice& file) {
         DeviceWriter writer(file);
-        for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
-            PrintNode(node, writer, StreamedText);
+        PrintDocument(doc, writer, StreamedText);
         if (writer.Failed())
             throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()), writer.Errno());
     });

@@ -1,10 +1,14 @@
 // Reading and writing XML files with pugixml the way every file of the suite is handled:
 // reading takes a byte-order mark or the declared encoding, else UTF-8, else Windows-1252 (the
-// code page of files written on Windows), and never expands a DTD or an outside entity; a file
-// holding a character that XML does not allow (a NUL, or a reference such as "&#0;", which would
-// cut a text short) is not well-formed. Writing goes out in UTF-8 without a declaration, a carriage
-// return as "&#13;" (so that it reads back as one), through a temporary file in the same folder
-// that is renamed into place only once it is complete.
+// code page of files written on Windows), and never expands a DTD or an outside entity. Every
+// character that XML does not allow is read as U+FFFD: a control character other than tab, LF and
+// CR (a NUL among them), a reference to such a character (which the parser would otherwise cut a
+// text at, or let through), U+FFFE, U+FFFF, and a byte sequence that is no UTF-8 in a file that is
+// UTF-8 by its byte-order mark or declaration. A tree read so is always written in a form that
+// reads back the same. Writing goes out in UTF-8 without a declaration, a carriage return as
+// "&#13;" (so that it reads back as one), through a temporary file in the same folder that is
+// renamed into place only once it is complete. Neither reading nor writing recurses per level of
+// nesting: a file nested as deep as memory allows is read and written.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -32,10 +36,16 @@ bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc);
 // head holds a byte above 0x7F.
 bool ReadingDependsOnRest(const QByteArray& head);
 
+// What a parse keeps besides elements, attributes and texts: nothing, for a file whose texts are
+// read; or also the comments and processing instructions, for a document that is written back
+// whole, so that the rewrite keeps them and the texts they split read as before.
+enum class TXmlParse { TextsOnly, ForWritingBack };
+
 // Reads the file into buffer and parses it as ParseXmlBytes does; false (and doc empty) when the
 // file is missing, unreadable or not well-formed, with the reason in error when it is given.
 // Never raises for a bad file.
-bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error = nullptr);
+bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error = nullptr,
+                 TXmlParse how = TXmlParse::TextsOnly);
 
 // A file's bytes and what its tree was parsed from. A long text that the parser would take as it
 // is (an attachment's Base64: no reference, no carriage return) is left where it lies in Bytes

@@ -1,4 +1,5 @@
 #include "uDateFormat.h"
+#include <QLocale>
 #include <QTime>
 
 namespace {
@@ -12,123 +13,175 @@ QString& TheShortDateFormat()
     return format;
 }
 
-// Length of the run of the letter at pos (case-insensitive).
-qsizetype RunLength(const QString& f, qsizetype pos)
+bool StartsWithAt(const QString& f, qsizetype pos, QLatin1String word)
 {
-    const QChar c = f[pos].toLower();
-    qsizetype n = 1;
-    while (pos + n < f.size() && f[pos + n].toLower() == c)
-        ++n;
-    return n;
+    return QStringView(f).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-bool StartsWithAt(const QString& f, qsizetype pos, const char* word)
+bool IsQuote(QChar c)
 {
-    return f.mid(pos, qsizetype(qstrlen(word))).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
 
-QString Quoted(const QString& literal)
+// Where the quoted text opened at pos ends: its closing quote, or the end of the format.
+qsizetype QuoteEnd(const QString& f, qsizetype pos)
 {
-    if (literal.isEmpty())
-        return {};
-    QString inner = literal;
-    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+    const qsizetype end = f.indexOf(f[pos], pos + 1);
+    return end < 0 ? f.size() : end;
 }
 
-class TFormatConverter {
+// Whether the hour token that ends before pos counts on the 12-hour clock: an am/pm marker
+// follows before the next hour (quoted text does not count).
+bool TwelveHourAfter(const QString& f, qsizetype pos)
+{
+    for (qsizetype i = pos; i < f.size(); ++i) {
+        const QChar c = f[i].toLower();
+        if (IsQuote(f[i]))
+            i = QuoteEnd(f, i);
+        else if (c == QLatin1Char('h'))
+            return false;
+        else if (c == QLatin1Char('a'))
+            return StartsWithAt(f, i, QLatin1String("am/pm")) || StartsWithAt(f, i, QLatin1String("a/p"))
+                || StartsWithAt(f, i, QLatin1String("ampm"));
+    }
+    return false;
+}
+
+// Writes a moment in a format of the class library's syntax, token by token, each token's text
+// made on its own: neighbouring tokens never run together and literals never need quoting.
+class TDateTimeWriter {
 public:
-    QString Convert(const QString& f, int depth = 0)
+    TDateTimeWriter(const QDate& Date, const QTime& Time)
+        : FDate(Date)
+        , FTime(Time)
     {
-        qsizetype i = 0;
-        while (i < f.size()) {
-            const QChar c = f[i];
-            const QChar lc = c.toLower();
-            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                const qsizetype end = f.indexOf(c, i + 1);
-                const qsizetype stop = end < 0 ? f.size() : end;
-                Literal(f.mid(i + 1, stop - i - 1));
-                i = stop + 1;
-                continue;
-            }
-            if (StartsWithAt(f, i, "am/pm")) {
-                Token(c.isUpper() ? QStringLiteral("AP") : QStringLiteral("ap"));
-                i += 5;
-                continue;
-            }
-            if (StartsWithAt(f, i, "a/p")) {
-                Token(c.isUpper() ? QStringLiteral("AP") : QStringLiteral("ap"));
-                i += 3;
-                continue;
-            }
-            if (StartsWithAt(f, i, "ampm")) {
-                Token(QStringLiteral("AP"));
-                i += 4;
-                continue;
-            }
-            const qsizetype n = RunLength(f, i);
-            if (lc == QLatin1Char('d')) {
-                if (n >= 5 && depth == 0)
-                    Convert(TheShortDateFormat(), depth + 1);
-                else
-                    Token(QString(qMin<qsizetype>(n, 4), QLatin1Char('d')));
-                FAfterHour = false;
-            } else if (lc == QLatin1Char('y')) {
-                Token(n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"));
-                FAfterHour = false;
-            } else if (lc == QLatin1Char('m')) {
-                if (FAfterHour && n <= 2)
-                    Token(QString(n, QLatin1Char('m')));
-                else
-                    Token(QString(qMin<qsizetype>(n, 4), QLatin1Char('M')));
-                FAfterHour = false;
-            } else if (lc == QLatin1Char('n')) {
-                Token(n == 1 ? QStringLiteral("m") : QStringLiteral("mm"));
-                FAfterHour = false;
-            } else if (lc == QLatin1Char('h')) {
-                Token(n == 1 ? QStringLiteral("h") : QStringLiteral("hh"));
-                FAfterHour = true;
-            } else if (lc == QLatin1Char('s')) {
-                Token(n == 1 ? QStringLiteral("s") : QStringLiteral("ss"));
-                FAfterHour = false;
-            } else if (lc == QLatin1Char('z')) {
-                Token(n < 3 ? QStringLiteral("z") : QStringLiteral("zzz"));
-                FAfterHour = false;
-            } else if (lc == QLatin1Char('t') && depth == 0) {
-                for (qsizetype k = 0; k < n; k += 2)
-                    Convert(n - k >= 2 ? LongTimeFormat : ShortTimeFormat, depth + 1);
-            } else if (lc == QLatin1Char('c') && depth == 0) {
-                for (qsizetype k = 0; k < n; ++k) {
-                    Convert(TheShortDateFormat(), depth + 1);
-                    Literal(QStringLiteral(" "));
-                    Convert(LongTimeFormat, depth + 1);
-                }
-            } else {
-                Literal(f.mid(i, n));
-            }
-            i += n;
-        }
-        FlushLiteral();
+    }
+
+    QString Write(const QString& Format)
+    {
+        Append(Format, 0);
         return FOut;
     }
 
 private:
-    void Token(const QString& t)
+    // Level 0 is the format asked for, level 1 a format it names (short date, the times).
+    void Append(const QString& f, int level)
     {
-        FlushLiteral();
-        FOut += t;
-    }
-    // Separators stay with the hour for the minutes that follow it ("hh:mm").
-    void Literal(const QString& t) { FLiteral += t; }
-    void FlushLiteral()
-    {
-        FOut += Quoted(FLiteral);
-        FLiteral.clear();
+        QChar lastToken; // the last letter, lower case: "m" after an "h" is minutes
+        qsizetype i = 0;
+        while (i < f.size()) {
+            const QChar c = f[i];
+            if (IsQuote(c)) {
+                const qsizetype end = QuoteEnd(f, i);
+                FOut += QStringView(f).mid(i + 1, end - i - 1);
+                i = end + 1;
+                continue;
+            }
+            if (!IsAsciiLetter(c)) {
+                FOut += c;
+                ++i;
+                continue;
+            }
+            const QChar lc = c.toLower();
+            if (lc == QLatin1Char('a')) {
+                i += AmPm(f, i);
+                lastToken = lc;
+                continue;
+            }
+            qsizetype n = 1;
+            while (i + n < f.size() && f[i + n] == c)
+                ++n;
+            switch (lc.unicode()) {
+            case 'y':
+                FOut += n <= 2 ? Number(FDate.year() % 100, 2) : Number(FDate.year(), 4);
+                break;
+            case 'm':
+                if (lastToken == QLatin1Char('h') && n <= 2)
+                    FOut += Number(FTime.minute(), n);
+                else if (n <= 2)
+                    FOut += Number(FDate.month(), n);
+                else
+                    FOut += QLocale::c().monthName(FDate.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                break;
+            case 'd':
+                if (n <= 2)
+                    FOut += Number(FDate.day(), n);
+                else if (n <= 4)
+                    FOut += QLocale::c().dayName(FDate.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                else if (level == 0)
+                    Append(TheShortDateFormat(), 1);
+                break;
+            case 'h': {
+                int hour = FTime.hour();
+                if (TwelveHourAfter(f, i + n))
+                    hour = hour % 12 == 0 ? 12 : hour % 12;
+                FOut += Number(hour, qMin<qsizetype>(n, 2));
+                break;
+            }
+            case 'n':
+                FOut += Number(FTime.minute(), qMin<qsizetype>(n, 2));
+                break;
+            case 's':
+                FOut += Number(FTime.second(), qMin<qsizetype>(n, 2));
+                break;
+            case 'z':
+                FOut += Number(FTime.msec(), n <= 2 ? 1 : 3);
+                break;
+            case 't':
+                if (level == 0)
+                    Append(n == 1 ? ShortTimeFormat : LongTimeFormat, 1);
+                break;
+            case 'c':
+                if (level == 0) {
+                    Append(TheShortDateFormat(), 1);
+                    FOut += QLatin1Char(' ');
+                    Append(LongTimeFormat, 1);
+                }
+                break;
+            default:
+                FOut += QStringView(f).mid(i, n);
+                break;
+            }
+            lastToken = lc;
+            i += n;
+        }
     }
 
+    // "am/pm" and "a/p" as written, the half of the day's part; "ampm" the locale's marker; any
+    // other "a" as it stands. Answers the characters taken.
+    qsizetype AmPm(const QString& f, qsizetype i)
+    {
+        const bool pm = FTime.hour() >= 12;
+        if (StartsWithAt(f, i, QLatin1String("am/pm"))) {
+            FOut += QStringView(f).mid(pm ? i + 3 : i, 2);
+            return 5;
+        }
+        if (StartsWithAt(f, i, QLatin1String("a/p"))) {
+            FOut += f[pm ? i + 2 : i];
+            return 3;
+        }
+        if (StartsWithAt(f, i, QLatin1String("ampm"))) {
+            FOut += pm ? QLocale::c().pmText() : QLocale::c().amText();
+            return 4;
+        }
+        FOut += f[i];
+        return 1;
+    }
+
+    static bool IsAsciiLetter(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    }
+
+    static QString Number(int value, qsizetype digits)
+    {
+        return QStringLiteral("%1").arg(value, int(digits), 10, QLatin1Char('0'));
+    }
+
+    QDate FDate;
+    QTime FTime;
     QString FOut;
-    QString FLiteral;
-    bool FAfterHour = false;
 };
 
 } // namespace
@@ -137,11 +190,10 @@ QString ShortDateFormat() { return TheShortDateFormat(); }
 
 void SetShortDateFormat(const QString& Format) { TheShortDateFormat() = Format; }
 
-QString QtDateTimeFormat(const QString& Format) { return TFormatConverter().Convert(Format); }
-
 QString FormatDateTime(const QString& Format, const QDateTime& DateTime)
 {
-    return DateTime.toLocalTime().toString(QtDateTimeFormat(Format));
+    const QDateTime local = DateTime.toLocalTime();
+    return TDateTimeWriter(local.date(), local.time()).Write(Format);
 }
 
-QString DateToStr(const QDate& Date) { return Date.toString(QtDateTimeFormat(ShortDateFormat())); }
+QString DateToStr(const QDate& Date) { return TDateTimeWriter(Date, QTime(0, 0)).Write(ShortDateFormat()); }

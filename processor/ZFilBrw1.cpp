@@ -27,7 +27,9 @@
 namespace {
 
 enum { kNameCol = 0, kDateCol = 1, kSizeCol = 2 };
-// Where a row keeps what its texts were made of: the time stamp (date cell) and the size.
+// Where a row keeps what its texts were made of: the entry's exact name (name cell; a name may
+// begin or end with blanks, and the commands must act on that very file), the time stamp (date
+// cell) and the size.
 constexpr int kValueRole = Qt::UserRole;
 
 // 5 March 2024 gives "2024.03.05": each part zero-padded, the date in local time.
@@ -41,6 +43,7 @@ QString BrowserDateText(qint64 msecs)
 
 struct TGridRow {
     QString Name, Date, Size;
+    QString EntryName;
     qint64 Modified = 0;
     qint64 Bytes = 0;
 };
@@ -223,7 +226,9 @@ void TZFilBrw1Form::FillFileList()
     ClearFileGrid();
     for (const TFolderEntry& entry : ListFolderEntries(folder, FileTypes)) {
         const int row = NewFileRow();
-        FileListStrGrid->item(row, kNameCol)->setText(entry.Name);
+        QTableWidgetItem* name = FileListStrGrid->item(row, kNameCol);
+        name->setText(entry.Name);
+        name->setData(kValueRole, entry.Name);
         QTableWidgetItem* date = FileListStrGrid->item(row, kDateCol);
         date->setText(BrowserDateText(entry.Modified));
         date->setData(kValueRole, entry.Modified);
@@ -252,6 +257,7 @@ void TZFilBrw1Form::SortFileList()
     for (int r = 0; r < rows; ++r) {
         TGridRow& g = grid[size_t(r)];
         g.Name = FileListStrGrid->item(r, kNameCol)->text();
+        g.EntryName = FileListStrGrid->item(r, kNameCol)->data(kValueRole).toString();
         g.Date = FileListStrGrid->item(r, kDateCol)->text();
         g.Size = FileListStrGrid->item(r, kSizeCol)->text();
         g.Modified = FileListStrGrid->item(r, kDateCol)->data(kValueRole).toLongLong();
@@ -267,6 +273,7 @@ void TZFilBrw1Form::SortFileList()
     for (int r = 0; r < rows; ++r) {
         const TGridRow& g = grid[size_t(r)];
         FileListStrGrid->item(r, kNameCol)->setText(g.Name);
+        FileListStrGrid->item(r, kNameCol)->setData(kValueRole, g.EntryName);
         FileListStrGrid->item(r, kDateCol)->setText(g.Date);
         FileListStrGrid->item(r, kDateCol)->setData(kValueRole, g.Modified);
         FileListStrGrid->item(r, kSizeCol)->setText(g.Size);
@@ -274,17 +281,23 @@ void TZFilBrw1Form::SortFileList()
     }
 }
 
-bool TZFilBrw1Form::IsFileRow(int row) const
+QString TZFilBrw1Form::RowEntryName(int row) const
 {
     if (row < 0 || row >= FileListStrGrid->rowCount())
-        return false;
+        return QString();
     const QTableWidgetItem* name = FileListStrGrid->item(row, kNameCol);
-    return name && !SameTrimUpper(name->text(), QString());
+    return name ? name->data(kValueRole).toString() : QString();
+}
+
+bool TZFilBrw1Form::IsFileRow(int row) const
+{
+    // A row that lists an entry; the empty row under the header lists none.
+    return !RowEntryName(row).isEmpty();
 }
 
 QString TZFilBrw1Form::RowFileName(int row) const
 {
-    return IsFileRow(row) ? OperatingPath + FileListStrGrid->item(row, kNameCol)->text().trimmed() : QString();
+    return IsFileRow(row) ? OperatingPath + RowEntryName(row) : QString();
 }
 
 QString TZFilBrw1Form::CurrentFileName() const
@@ -301,7 +314,7 @@ bool TZFilBrw1Form::CanViewCurrentFile() const
 {
     if (!CurrentRowIsFile())
         return false;
-    const QString name = FileListStrGrid->item(FileListStrGrid->currentRow(), kNameCol)->text().trimmed();
+    const QString name = RowEntryName(FileListStrGrid->currentRow());
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return false;
@@ -321,7 +334,7 @@ void TZFilBrw1Form::ShowCurrentFileName()
 {
     if (CurrentRowIsFile())
         FullNameLb->SetText(TranslateText(QStringLiteral("File Name")) + QLatin1Char(':') +
-                            FileListStrGrid->item(FileListStrGrid->currentRow(), kNameCol)->text().trimmed());
+                            RowEntryName(FileListStrGrid->currentRow()).trimmed());
     UpdateFileCommands();
 }
 
@@ -343,8 +356,9 @@ void TZFilBrw1Form::ShowCurrentFile()
 
 void TZFilBrw1Form::ViewBtnWithNotepadClick()
 {
+    // An existing file only: not a folder row, nor a named pipe or device under a file's name.
     const QString path = CurrentFileName();
-    if (CanViewCurrentFile() && QFileInfo::exists(path))
+    if (CanViewCurrentFile() && QFileInfo(path).isFile())
         platform::OpenWithDefaultApp(path);  // a failed start is not reported
 }
 

@@ -57,6 +57,8 @@ private:
     void SortFileList();
     void UpdateFileCommands();
     void ShowCurrentFileName();
+    // The name of the entry the row lists, exactly as the folder has it; empty for no entry.
+    QString RowEntryName(int row) const;
     QString RowFileName(int row) const;
     bool IsFileRow(int row) const;
     void ViewCurrentFile();

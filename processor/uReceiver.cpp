@@ -48,6 +48,14 @@ std::optional<QMap<int, QByteArray>> UniqueIdsOf(const TPop3Answer& answer)
     return ParseUniqueIds(answer.Data);
 }
 
+// A folder setting as a full path ending in "/": a relative one counts from the current folder,
+// where the files are written, so that the inbox file names them for every reader.
+QString FullFolder(const QString& folder)
+{
+    const QString full = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    return full.endsWith(QLatin1Char('/')) ? full : full + QLatin1Char('/');
+}
+
 } // namespace
 
 void TMailReceiver::CreatePOP3SSLHandler()
@@ -519,11 +527,12 @@ TMailReceiver::TPreparedMail TMailReceiver::PrepareMail(const TPelvorOpt& option
             throw Exception(QStringLiteral("The attachment folder is not set"));
 
         // The names: the attachments' and the inbox file's, in the order of the messages.
+        const QString attachmentFolder = attachmentCount > 0 ? FullFolder(options.AttFilesDir()) : QString();
         QStringList paths;
         giveNames([&] {
             for (int k = 0; k < attachmentCount; ++k) {
                 const QString name = SafeAttachmentName(DecodeHeader(message.AttachmentName(k)), message.AttachmentContentType(k));
-                paths.append(FAttachmentNames.FreePath(options.AttFilesDir(), name));
+                paths.append(FAttachmentNames.FreePath(attachmentFolder, name));
             }
             // The names taken earlier in this pass need not be tried again: the search starts
             // after the last one (a pass writes many mails within one second, and trying every

@@ -310,11 +310,6 @@ TOutboxSender::TOutboxMail TOutboxSender::ReadOutboxFile(const QString& path, co
 
 namespace {
 
-bool HasBase64Data(const QByteArray& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](char c) { return !IsBase64WhiteSpace(c); });
-}
-
 enum class TDecodeResult { Written, NotBase64, ReadFailed, WriteFailed };
 
 // Gives the next piece of an attachment's Base64 text into a buffer: its size, 0 at the end, -1

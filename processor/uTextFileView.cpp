@@ -1,6 +1,7 @@
 #include "uTextFileView.h"
 #include "uTextLines.h"
 #include "platform/uAnsiCodePage.h"
+#include "platform/uRegularFile.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -51,10 +52,10 @@ bool TTextFileView::Open(const QString& fileName)
 {
     Close();
     FFileName = fileName;
-    FFile.setFileName(fileName);
     // Unbuffered: the index reads whole blocks and painting reads a few lines, each straight
-    // from the file into the caller's buffer.
-    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // from the file into the caller's buffer. Anything but a regular file (a named pipe listed
+    // among the mail files) is refused without waiting on it.
+    if (!platform::OpenRegularFileForReading(FFile, fileName)) {
         viewport()->update();
         return false;
     }
@@ -140,9 +141,9 @@ void TTextFileView::ScanBlock(const char* data, qint64 n)
         const char* stop = nl ? nl : end;
         // A tab takes up to TabSize columns: the width is an upper bound, enough for scrolling.
         FLineWidth += (stop - p) + (tabs ? std::count(p, stop, '\t') * (TabSize - 1) : 0);
-        FMaxWidth = std::max(FMaxWidth, FLineWidth);
         if (!nl)
             break;
+        FMaxWidth = std::max(FMaxWidth, FLineWidth);
         const qint64 next = FIndexPos + (nl - data) + 1;
         if (next < FSize)
             FLineStarts.Add(next);
@@ -153,6 +154,8 @@ void TTextFileView::ScanBlock(const char* data, qint64 n)
 
 void TTextFileView::FinishIndex()
 {
+    // The last line ends with the file.
+    FMaxWidth = std::max(FMaxWidth, FLineWidth);
     FIndexed = true;
     FIndexTimer.stop();
     FBlock = QByteArray();
@@ -167,11 +170,11 @@ void TTextFileView::FinishIndex()
 
 void TTextFileView::LineRange(qint64 line, qint64& start, qint64& end) const
 {
+    // Only lines whose end is known are asked for (line < LineCount()): before the next line's
+    // start, or the end of the file for the last line of a complete index.
     start = FLineStarts[line];
-    if (line + 1 < LineCount())
+    if (line + 1 < FLineStarts.Size())
         end = FLineStarts[line + 1] - 1;  // before the line feed
-    else if (!FIndexed)
-        end = FIndexPos;                          // the line being indexed, as far as it goes
     else
         end = FSize;
 }

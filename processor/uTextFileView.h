@@ -3,9 +3,11 @@
 //
 // The file is never loaded whole. It is read in blocks to build an index of where each line
 // starts; the index grows in short slices from the event loop, so a large file shows its first
-// page at once and the window never waits for the whole file. Painting reads only the lines on
-// the screen, and of a long line only the part on the screen, so a mail file whose Base64 is one
-// line of many megabytes scrolls as freely as a short one.
+// page at once and the window never waits for the whole file. A line counts only once its end
+// has been found: the line still being indexed is not shown, measured, copied or printed (nor
+// kept among the decoded lines), so no line is ever seen cut where reading had got to. Painting
+// reads only the lines on the screen, and of a long line only the part on the screen, so a mail
+// file whose Base64 is one line of many megabytes scrolls as freely as a short one.
 //
 // Each line is decoded by itself: UTF-8 when its bytes are valid UTF-8, else Windows-1252 (files
 // may come from Windows). Columns count the characters of the line with its tabs expanded; for a
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include "uLineIndex.h"
 
 struct TTextPos {
@@ -36,14 +39,19 @@ public:
     explicit TTextFileView(QWidget* parent = nullptr);
     ~TTextFileView() override;
 
-    // Opens the file and starts indexing it; false (and an empty view) when it cannot be opened.
+    // Opens the file and starts indexing it; false (and an empty view) when it cannot be opened
+    // or is no regular file. Never waits on what the name leads to.
     bool Open(const QString& fileName);
     void Close();
     const QString& FileName() const { return FFileName; }
     bool IsOpen() const { return FFile.isOpen(); }
 
-    // Lines indexed so far; all of them once IsIndexed.
-    qint64 LineCount() const { return FLineStarts.Size(); }
+    // Lines indexed so far, each up to its end (the line still being indexed is not among them);
+    // all of them once IsIndexed.
+    qint64 LineCount() const
+    {
+        return FIndexed ? FLineStarts.Size() : std::max<qint64>(0, FLineStarts.Size() - 1);
+    }
     bool IsIndexed() const { return FIndexed; }
     // Indexes the rest of the file now (printing needs every line).
     void IndexAll();
@@ -112,11 +120,11 @@ private:
     QString FFileName;
     QFile FFile;
     qint64 FSize = 0;
-    TLineIndex FLineStarts;
+    TLineIndex FLineStarts;  // while indexing, its last entry is the start of the line being indexed
     qint64 FIndexPos = 0;
     bool FIndexed = true;
     qint64 FLineWidth = 0;  // columns of the line being indexed so far, tabs counted at their most
-    qint64 FMaxWidth = 0;   // the widest line's columns, at most
+    qint64 FMaxWidth = 0;   // the widest indexed line's columns, at most
     bool FPendingEnd = false;
     QTimer FIndexTimer;
     QByteArray FBlock;

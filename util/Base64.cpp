@@ -1,4 +1,5 @@
 #include "Base64.h"
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -180,6 +181,11 @@ QByteArray EncodeBase64Str(const QByteArray& bytes)
 QByteArray DecodeBase64Str(const QByteArray& text)
 {
     return DecodeBase64Text(text);
+}
+
+bool HasBase64Data(const QByteArray& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return !IsBase64WhiteSpace(c); });
 }
 
 void RemoveBase64WhiteSpace(QByteArray& text)

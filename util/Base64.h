@@ -33,5 +33,7 @@ inline bool IsBase64WhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
+// True when the text holds more than white space: data, Base64 or not.
+bool HasBase64Data(const QByteArray& text);
 // Removes every white space byte (IsBase64WhiteSpace) in place.
 void RemoveBase64WhiteSpace(QByteArray& text);

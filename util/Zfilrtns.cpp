@@ -23,7 +23,7 @@ void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName
     if (IsSameFile(SourceFileName, DestFileName))
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". It is the file being copied").arg(DestFileName), EINVAL);
 
-    SaveFileAtomically(DestFileName, [&](QIODevice& dest) {
+    SaveFileOrRewriteInPlace(DestFileName, [&](QIODevice& dest) {
         QByteArray block;
         qint64 left = source.size();
         while (left > 0) {

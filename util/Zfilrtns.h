@@ -4,9 +4,11 @@
 
 // Copies the whole source file to the destination (times and attributes are not copied). The
 // copy is written under a hidden temporary name beside the destination and renamed over it only
-// when complete, so a failed copy leaves the destination as it was. Raises EInOutError when the
-// source cannot be opened or read, when the destination cannot be written, and, before anything
-// is written, when both name the same file.
+// when complete, so a failed copy leaves the destination as it was. Where the folder takes no new
+// file but the destination is there and writable, the destination is emptied and written in
+// place (a failure then leaves it partly written). Raises EInOutError when the source cannot be
+// opened or read, when the destination cannot be written, and, before anything is written, when
+// both name the same file.
 void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName);
 
 // The path without the characters up to U+0020 at both ends, ending with one "/" (the path

@@ -193,14 +193,16 @@ quint16 RegisterAppMessage(const QString& Name)
     return static_cast<quint16>(platform::RegisterWindowMessage(Name) & 0xFFFF);
 }
 
+// Qt's startsWith and endsWith tell a null text from an empty one (a null S does not start with
+// an empty P); here both are the empty text, which every text starts and ends with.
 bool HasPrefix(const QString& S, const QString& P)
 {
-    return S.startsWith(P, Qt::CaseSensitive);
+    return P.isEmpty() || S.startsWith(P, Qt::CaseSensitive);
 }
 
 bool HasSuffix(const QString& S, const QString& P)
 {
-    return S.endsWith(P, Qt::CaseSensitive);
+    return P.isEmpty() || S.endsWith(P, Qt::CaseSensitive);
 }
 
 QString TrimBlanks(const QString& S)

@@ -114,6 +114,132 @@ TEST_F(TLinkManTest, ContactsAreReadAtAnyDepthInAnyFieldOrder)
     EXPECT_EQ(rows, (QStringList{"Anna|Berg|a@x", "Nested||n@x", "|OnlyLast|", "|Empty first|e@x"}));
 }
 
+namespace {
+
+QStringList RowsOf(const QList<TLinkMan>& contacts)
+{
+    QStringList rows;
+    for (const TLinkMan& c : contacts)
+        rows << c.FirstName + '|' + c.LastName + '|' + c.EmailAddr;
+    return rows;
+}
+
+} // namespace
+
+TEST_F(TLinkManTest, EveryFirstNameInAnElementStartsAContactOfItsOwn)
+{
+    const struct {
+        const char* name;
+        const char* element; // under the root
+        QStringList rows;
+    } cases[] = {
+        { "two contacts",
+          "<group><firstname>A</firstname><lastname>B</lastname><emailaddr>a@x</emailaddr>"
+          "<firstname>C</firstname><lastname>D</lastname><emailaddr>c@x</emailaddr></group>",
+          { "A|B|a@x", "C|D|c@x" } },
+        { "three contacts, fields missing",
+          "<g><firstname>A</firstname><firstname>B</firstname><emailaddr>b@x</emailaddr><createtime>1</createtime>"
+          "<firstname>C</firstname><lastname>L</lastname></g>",
+          { "A||", "B||b@x", "C|L|" } },
+        { "a lone lastname before any firstname belongs to the first contact",
+          "<g><lastname>Lone</lastname><firstname>A</firstname><emailaddr>a@x</emailaddr><firstname>B</firstname></g>",
+          { "A|Lone|a@x", "B||" } },
+        { "a lone lastname and no firstname", "<g><lastname>Lone</lastname><emailaddr>e@x</emailaddr></g>", { "|Lone|e@x" } },
+        { "a nested contact between the fields of one, in document order",
+          "<g><firstname>A</firstname><sub><attribute><firstname>N</firstname></attribute></sub><lastname>LA</lastname>"
+          "<firstname>B</firstname></g>",
+          { "A|LA|", "N||", "B||" } },
+        { "a repeated field: the first counts", "<g><firstname>A</firstname><lastname>1</lastname><lastname>2</lastname></g>", { "A|1|" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(QByteArray("<r>") + c.element + "</r>");
+        EXPECT_EQ(RowsOf(ReadLinkMen(Path())), c.rows);
+    }
+}
+
+TEST_F(TLinkManTest, DeletingOneOfSeveralContactsInAnElementTakesOnlyItsFields)
+{
+    WriteFile("<r><g id=\"1\"><firstname>A</firstname><lastname>LA</lastname><emailaddr>a@x</emailaddr><createtime>1</createtime>"
+              "<firstname>B</firstname><lastname>LB</lastname><emailaddr>b@x</emailaddr><createtime>2</createtime>"
+              "<firstname>C</firstname><lastname>LC</lastname></g>"
+              "<h><firstname>H</firstname><sub><attribute><firstname>N</firstname></attribute></sub><lastname>LH</lastname></h></r>");
+    TlinkManForm form;
+    form.addr = Path();
+    form.LoadContacts();
+    EXPECT_EQ(Rows(form.LV1), (QStringList { "A|LA|a@x", "B|LB|b@x", "C|LC|", "H|LH|", "N||" }));
+    const auto deleteRow = [&](int i) {
+        Select(form.LV1, i);
+        form.deletethelinkman1Click();
+        return File();
+    };
+    EXPECT_EQ(deleteRow(1), QByteArray("<r><g id=\"1\"><firstname>A</firstname><lastname>LA</lastname><emailaddr>a@x</emailaddr>"
+                                       "<createtime>1</createtime><firstname>C</firstname><lastname>LC</lastname></g>"
+                                       "<h><firstname>H</firstname><sub><attribute><firstname>N</firstname></attribute></sub>"
+                                       "<lastname>LH</lastname></h></r>"));
+    EXPECT_EQ(deleteRow(0), QByteArray("<r><g id=\"1\"><firstname>C</firstname><lastname>LC</lastname></g>"
+                                       "<h><firstname>H</firstname><sub><attribute><firstname>N</firstname></attribute></sub>"
+                                       "<lastname>LH</lastname></h></r>"));
+    // The last contact of its element: the element goes.
+    EXPECT_EQ(deleteRow(0), QByteArray("<r><h><firstname>H</firstname><sub><attribute><firstname>N</firstname></attribute></sub>"
+                                       "<lastname>LH</lastname></h></r>"));
+    // An element that also holds a contact deeper down keeps it.
+    EXPECT_EQ(deleteRow(0), QByteArray("<r><h><sub><attribute><firstname>N</firstname></attribute></sub></h></r>"));
+    EXPECT_EQ(Rows(form.LV1), QStringList { "N||" });
+    EXPECT_EQ(RowsOf(ReadLinkMen(Path())), QStringList { "N||" });
+}
+
+// Whatever a contact list holds that reads, an add and a delete write back in a form that reads
+// again, every contact the user did not touch as it read before.
+TEST_F(TLinkManTest, ARewriteKeepsEveryContactTheUserDidNotTouch)
+{
+    const QString r = QString(QChar::ReplacementCharacter);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QStringList rows; // as read before and after
+    } cases[] = {
+        { "a raw control character", "<r><attribute><firstname>a\x0E" "b</firstname><lastname>\x01</lastname></attribute></r>",
+          { "a" + r + "b|" + r + "|" } },
+        { "a reference to a control character, as an earlier writer left it",
+          "<r><attribute><firstname>a&#14;b</firstname><emailaddr>&#0;</emailaddr></attribute></r>", { "a" + r + "b||" + r } },
+        { "U+FFFE and U+FFFF", "<r><attribute><firstname>\xEF\xBF\xBE\xEF\xBF\xBF</firstname></attribute></r>", { r + r + "||" } },
+        { "a text split by a comment", "<r><attribute><firstname>a<!---->b</firstname><lastname>c<!-- x -->d</lastname></attribute></r>",
+          { "a b|c d|" } },
+        { "a text split by a processing instruction", "<r><attribute><firstname>a<?p x\r\ny?>b</firstname></attribute></r>",
+          { "a b||" } },
+        { "CDATA", "<r><attribute><firstname>a<![CDATA[<b>]]>c</firstname></attribute></r>", { "a <b> c||" } },
+        { "declared UTF-8 with a byte that is no UTF-8",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><attribute><firstname>J\xC3\xB6rg</firstname></attribute>"
+          "<attribute><firstname>Ren\xE9</firstname></attribute></r>",
+          { QString::fromUtf8("Jörg||"), "Ren" + r + "||" } },
+        { "a byte-order mark and a byte that is no UTF-8",
+          "\xEF\xBB\xBF<r><attribute><firstname>J\xC3\xB6rg\xFF</firstname></attribute></r>", { QString::fromUtf8("Jörg") + r + "||" } },
+        { "declared Latin-1 with a control character",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><attribute><firstname>J\xF6rg\x02</firstname></attribute></r>",
+          { QString::fromUtf8("Jörg") + r + "||" } },
+        { "a processing instruction that only looks like a declaration, kept by the rewrite",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet encoding=\"ISO-8859-1\"?><r><attribute><firstname>J\xC3\xB6rg"
+          "</firstname></attribute></r>",
+          { QString::fromUtf8("Jörg||") } },
+        { "undeclared Windows-1252", "<r><attribute><firstname>J\xF6rg \x80</firstname></attribute></r>", { QString::fromUtf8("Jörg €||") } },
+        { "carriage returns, white space, an entity left as it is",
+          "<r><attribute><firstname>a&#13;b\r\nc</firstname><lastname> </lastname><emailaddr>&foo;</emailaddr></attribute></r>",
+          { "a\rb\nc| |&foo;" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.file);
+        EXPECT_EQ(RowsOf(ReadLinkMen(Path())), c.rows);
+        AppendLinkMan(Path(), "New", "", "");
+        QStringList withNew = c.rows;
+        withNew << "New||";
+        EXPECT_NO_THROW(EXPECT_EQ(RowsOf(ReadLinkMen(Path())), withNew));
+        EXPECT_NO_THROW(EXPECT_TRUE(DeleteLinkMan(Path(), TLinkMan { "New", "", "", 0 })));
+        EXPECT_NO_THROW(EXPECT_EQ(RowsOf(ReadLinkMen(Path())), c.rows));
+    }
+}
+
 TEST_F(TLinkManTest, DeletingRemovesTheElementTheRowCameFrom)
 {
     WriteFile(("<r>" + Contact("ab", "c", "1@x") + Contact("a", "bc", "2@x") + Contact("Eve", "Same", "e@x") +
@@ -253,6 +379,33 @@ TEST_F(TLinkManTest, SearchFindsExactFirstThenPartFromAfterTheSelectionWrappingO
     EXPECT_EQ(search("ert"), 0);
     EXPECT_EQ(search("bert"), 2);  // case-sensitive: only "Hubert"
     EXPECT_EQ(search("nobody"), 2); // nothing found: the selection stays
+}
+
+// An empty text is in every name, but it never makes the search move on; only a row with an empty
+// first or last name equals it.
+TEST_F(TLinkManTest, AnEmptySearchFindsOnlyAnEmptyName)
+{
+    const auto searchEmpty = [](TlinkManForm& form) {
+        form.SearchEdit->clear();
+        form.SearchBtnClick();
+        const QList<QTreeWidgetItem*> selected = form.LV1->selectedItems();
+        return selected.size() == 1 ? form.LV1->indexOfTopLevelItem(selected.first()) : -1;
+    };
+    WriteFile(("<r>" + Contact("Anna", "Berg", "") + Contact("Bo", "Cid", "") + "</r>").toUtf8());
+    TlinkManForm named;
+    named.addr = Path();
+    named.LoadContacts();
+    EXPECT_EQ(searchEmpty(named), -1);
+    Select(named.LV1, 0);
+    EXPECT_EQ(searchEmpty(named), 0);
+
+    WriteFile(("<r>" + Contact("Anna", "Berg", "") + Contact("", "Dee", "") + Contact("Eve", "", "") + "</r>").toUtf8());
+    TlinkManForm unnamed;
+    unnamed.addr = Path();
+    unnamed.LoadContacts();
+    EXPECT_EQ(searchEmpty(unnamed), 1);
+    EXPECT_EQ(searchEmpty(unnamed), 2);
+    EXPECT_EQ(searchEmpty(unnamed), 1);
 }
 
 TEST_F(TLinkManTest, AddALinkManRunsTheMainWindowsAdd)

@@ -106,15 +106,6 @@ TEST_F(NewEmailTest, UndecodableDataIsNeverWritten)
     EXPECT_FALSE(QFileInfo::exists(AttachmentFiles() + "x.bin"));
 }
 
-TEST_F(NewEmailTest, EmptyDataIsAnEmptyFile)
-{
-    auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {}, { { QStringLiteral("e.txt"), "" } }));
-    Select(*window, 0);
-    window->OpenAttachment();
-    ASSERT_EQ(Opened.size(), 1);
-    EXPECT_EQ(QFileInfo(Opened[0]).size(), 0);
-}
-
 TEST_F(NewEmailTest, AnAttachmentFolderThatCannotBeMade)
 {
     ProjectVar->PostOfficeDataDirectory = Program.Folder() + "missing/PostOfc/";
@@ -131,10 +122,10 @@ TEST_F(NewEmailTest, SaveToAChosenFile)
     const QString local = Program.Folder() + "local.dat";
     testsupport::writeFile(local, "local bytes");
     auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {},
-                                                      { { QStringLiteral("doc.pdf"), bytes }, { local, "ignored" } }));
+                                                      { { QStringLiteral("doc.pdf"), bytes }, { local, "" } }));
     ASSERT_EQ(Captions(*window), QStringList({ "doc.pdf", "local.dat" }));
-    EXPECT_EQ(window->lvAttachments->item(1)->data(TfrmNewEmail::ImageIndexRole), 1); // its type's icon
-    EXPECT_FALSE(window->lvAttachments->item(1)->icon().isNull());
+    EXPECT_EQ(EntryData(*window, 1, TAttachmentEntries::ImageIndexRole), 1); // its type's icon
+    EXPECT_FALSE(EntryData(*window, 1, Qt::DecorationRole).value<QIcon>().isNull());
     Select(*window, 0);
     SaveNames << Program.Folder() + "out.pdf";
     window->mmSaveClick();
@@ -151,6 +142,25 @@ TEST_F(NewEmailTest, SaveToAChosenFile)
     // Opening a local-file entry opens the file itself.
     window->OpenAttachment();
     EXPECT_EQ(Opened, QStringList { local });
+}
+
+TEST_F(NewEmailTest, SaveProposesTheNameExtractionUses)
+{
+    // A name no honest sender uses: control characters, a line break, 1,004 characters.
+    const QString raw = QStringLiteral("C:\\in\\a\u009Bb\tc\nd") + QString(993, QLatin1Char('n')) + QStringLiteral(".txt");
+    ASSERT_EQ(BareName(raw).size(), 1004);
+    auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {}, { { raw, "raw" } }));
+    Select(*window, 0);
+    window->OpenAttachment();
+    ASSERT_EQ(Opened.size(), 1) << Messages.join('|').toStdString();
+    SaveNames << Program.Folder() + "saved.txt";
+    window->mmSaveClick();
+    ASSERT_EQ(Proposed.size(), 1);
+    EXPECT_EQ(Proposed[0], QFileInfo(Opened[0]).fileName());
+    EXPECT_LT(Proposed[0].size(), 255);
+    for (const QChar c : { QChar(u'\n'), QChar(u'\t'), QChar(0x9B) })
+        EXPECT_FALSE(Proposed[0].contains(c)) << int(c.unicode());
+    EXPECT_EQ(testsupport::readFile(Program.Folder() + "saved.txt"), "raw");
 }
 
 TEST_F(NewEmailTest, ViewedFileMovedBeforeSendStillCarriesItsAttachments)
@@ -171,7 +181,7 @@ TEST_F(NewEmailTest, ARenamedEntryStopsSendAndARefusedSendKeepsTheMail)
     auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {}, { { QStringLiteral("k.bin"), "k" } }));
     window->ReplyBtnClick();
     window->mmCancelClick();
-    window->lvAttachments->item(0)->setText(QStringLiteral("renamed.bin"));
+    window->lvAttachments->model()->setData(window->lvAttachments->model()->index(0, 0), QStringLiteral("renamed.bin"));
     window->tbSendClick();
     EXPECT_EQ(Messages, QStringList { "Can not find the attachment: renamed.bin" });
     EXPECT_FALSE(window->HadSaved());
@@ -196,7 +206,7 @@ TEST_F(NewEmailTest, AddedFilesAreSentWithTheirPathAndBytes)
     window->btAttachmentsClick();
     window->btAttachmentsClick(); // cancelled: nothing added
     ASSERT_EQ(Captions(*window), QStringList { "my file.bin" });
-    EXPECT_EQ(window->lvAttachments->item(0)->data(TfrmNewEmail::ImageIndexRole), 1);
+    EXPECT_EQ(EntryData(*window, 0, TAttachmentEntries::ImageIndexRole), 1);
     window->mmToAddr->setPlainText(QStringLiteral("a@example.com"));
     window->tbSaveClick();
     auto mail = WrittenMail(Drafts());
@@ -221,13 +231,13 @@ TEST_F(NewEmailTest, DeleteSelectsTheEntryBefore)
     Select(*window, 0);
     window->mmDelClick();
     EXPECT_EQ(Captions(*window), QStringList({ "2.txt", "3.txt" }));
-    EXPECT_EQ(window->lvAttachments->selectedItems(), QList<QListWidgetItem*> { window->lvAttachments->item(0) });
+    EXPECT_EQ(SelectedRows(*window), QList<int> { 0 });
     Select(*window, 1);
     window->mmDelClick();
-    EXPECT_EQ(window->lvAttachments->selectedItems(), QList<QListWidgetItem*> { window->lvAttachments->item(0) });
+    EXPECT_EQ(SelectedRows(*window), QList<int> { 0 });
     window->mmDelClick();
-    EXPECT_EQ(window->lvAttachments->count(), 0);
-    EXPECT_TRUE(window->lvAttachments->selectedItems().isEmpty());
+    EXPECT_EQ(EntryCount(*window), 0);
+    EXPECT_TRUE(SelectedRows(*window).isEmpty());
     window->mmDelClick(); // nothing selected: nothing happens
 }
 
@@ -241,13 +251,13 @@ TEST_F(NewEmailTest, BackspaceDeletesOnlyInAReply)
     Select(*fresh, 0);
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QCoreApplication::sendEvent(fresh->lvAttachments, &backspace);
-    EXPECT_EQ(fresh->lvAttachments->count(), 1);
+    EXPECT_EQ(EntryCount(*fresh), 1);
     auto reply = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("m.xml"), QStringLiteral("o@example.com"), { Account }, {}, { { "a.txt", "a" } }));
     reply->ReplyBtnClick();
     reply->mmCancelClick();
     Select(*reply, 0);
     QCoreApplication::sendEvent(reply->lvAttachments, &backspace);
-    EXPECT_EQ(reply->lvAttachments->count(), 0);
+    EXPECT_EQ(EntryCount(*reply), 0);
 }
 
 TEST_F(NewEmailTest, AttachmentListGrowsByRowsUpTo55)

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <memory>
@@ -162,14 +162,28 @@ protected:
     static void Select(TfrmNewEmail& window, int row)
     {
         window.lvAttachments->clearSelection();
-        window.lvAttachments->setCurrentRow(row);
+        window.lvAttachments->setCurrentIndex(window.lvAttachments->model()->index(row, 0));
     }
-    static QStringList Captions(TfrmNewEmail& window)
+    static int EntryCount(const TfrmNewEmail& window) { return window.lvAttachments->model()->rowCount(); }
+    // An entry's value for a role of the list's model.
+    static QVariant EntryData(const TfrmNewEmail& window, int row, int role)
+    {
+        return window.lvAttachments->model()->index(row, 0).data(role);
+    }
+    static QStringList Captions(const TfrmNewEmail& window)
     {
         QStringList captions;
-        for (int i = 0; i < window.lvAttachments->count(); ++i)
-            captions << window.lvAttachments->item(i)->text();
+        for (int i = 0; i < EntryCount(window); ++i)
+            captions << EntryData(window, i, Qt::DisplayRole).toString();
         return captions;
+    }
+    // The rows of the selected entries.
+    static QList<int> SelectedRows(const TfrmNewEmail& window)
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : window.lvAttachments->selectionModel()->selectedIndexes())
+            rows << index.row();
+        return rows;
     }
 };
 

@@ -191,7 +191,7 @@ TEST_F(NewEmailTest, ReplyToAnotherSender)
     EXPECT_EQ(window->edtFrom->text(), Account);
     EXPECT_EQ(window->mmToAddr->toPlainText(), "other@example.com");
     EXPECT_EQ(window->mmCcAddr->toPlainText(), "");
-    EXPECT_EQ(window->lvAttachments->count(), 0);
+    EXPECT_EQ(EntryCount(*window), 0);
     EXPECT_EQ(window->edtSubject->text(), QStringLiteral("Subject ü"));
     EXPECT_EQ(window->Web1->DesignMode(), "On");
     EXPECT_TRUE(window->tbSend->isEnabled());

@@ -48,8 +48,8 @@ TEST_F(NewEmailTest, ViewShowsTheMailReadOnly)
     EXPECT_FALSE(window->mmDel->isEnabled());
     EXPECT_FALSE(window->mmCancel->isEnabled());
     ASSERT_EQ(Captions(*window), QStringList({ "report.PDF", "data.bin" }));
-    EXPECT_EQ(window->lvAttachments->item(0)->data(TfrmNewEmail::ImageIndexRole), 0); // the built-in image for a PDF
-    EXPECT_EQ(window->lvAttachments->item(1)->data(TfrmNewEmail::ImageIndexRole), -1); // none
+    EXPECT_EQ(EntryData(*window, 0, TAttachmentEntries::ImageIndexRole), 0); // the built-in image for a PDF
+    EXPECT_EQ(EntryData(*window, 1, TAttachmentEntries::ImageIndexRole), -1); // none
     EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -68,7 +68,7 @@ TEST_F(NewEmailTest, UnparsableOrMissingFileGivesAnEmptyWindow)
         auto window = Open(TfrmNewEmail::etView, file);
         EXPECT_EQ(window->edtVersion->text(), "") << file.toStdString();
         EXPECT_EQ(window->edtFrom->text(), "");
-        EXPECT_EQ(window->lvAttachments->count(), 0);
+        EXPECT_EQ(EntryCount(*window), 0);
         EXPECT_TRUE(window->ReplyBtn->isEnabled());
     }
     EXPECT_TRUE(Messages.isEmpty());

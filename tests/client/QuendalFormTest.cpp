@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +108,19 @@ protected:
         utimbuf times{};
         times.actime = times.modtime = static_cast<time_t>(when.toSecsSinceEpoch());
         ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    }
+    // Mails of a folder, small ones written straight away (a scan and a listing read them all
+    // the same), named prefix + number, all of one date; their names in order.
+    static QStringList WriteSmallMails(const QString& folder, const QString& prefix, int count, const QDateTime& when)
+    {
+        QStringList names;
+        for (int k = 0; k < count; ++k) {
+            const QString name = QStringLiteral("%1%2.xml").arg(prefix).arg(k, 5, 10, QLatin1Char('0'));
+            testsupport::writeFile(folder + name, "<mail><message><from>" + name.toUtf8() + "</from></message></mail>");
+            SetDate(folder + name, when);
+            names << name;
+        }
+        return names;
     }
 
     static QTreeWidgetItem* Node(TQuendalForm& form, int folder, int age = -1)
@@ -326,6 +340,174 @@ TEST_F(TQuendalFormTest, AnAgeNodeShowsItsDesignedTextOnceThenItsFolder)
     EXPECT_FALSE(form->QuenPageControl->isTabVisible(1));
 }
 
+// Runs a step at the n-th turn of the event loop from now: each pump of a running folder scan is
+// one turn.
+class TAtPump : public QObject {
+public:
+    TAtPump(int turn, std::function<void()> step)
+        : FLeft(turn)
+        , FStep(std::move(step))
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        if (--FLeft > 0)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        else
+            FStep();
+        return true;
+    }
+
+private:
+    int FLeft;
+    std::function<void()> FStep;
+};
+
+QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// A node chosen while another folder is scanned: that scan stops, and the chosen node is listed
+// once it has returned, never from inside its pump; the grid then shows exactly the chosen
+// folder's files under its caption. Once early in a scan of 60 mails, once deep in one of 5,000.
+TEST_F(TQuendalFormTest, ANodeChosenDuringAScanIsListedAfterTheScanStops)
+{
+    const QDateTime when(QDate(2026, 3, 10), QTime(9, 0));
+    const QStringList outBox = WriteSmallMails(Dir(1), QStringLiteral("out"), 8, when);
+    const struct {
+        int InBoxMails;
+        int Turn; // the pump at which Out Box is chosen
+    } cases[] = {{60, 1}, {5000, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.InBoxMails);
+        QDir(Dir(0)).removeRecursively();
+        QDir().mkpath(Dir(0));
+        const QStringList inBox = WriteSmallMails(Dir(0), QStringLiteral("in"), c.InBoxMails, when);
+        auto form = NewForm();
+        bool duringScan = false;
+        bool stopped = false;
+        int typeInPump = -1;
+        const TAtPump choice(c.Turn, [&] {
+            duringScan = form->FolderView().Files().IsExecuting();
+            Choose(*form, 1);
+            stopped = form->FolderView().Files().Abort();
+            typeInPump = form->CurrDirectoryType();
+        });
+        Choose(*form, 0);
+        ASSERT_TRUE(duringScan);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(typeInPump, 1); // the In Box still: nothing listed inside the pump
+        EXPECT_EQ(form->QuenTreeView->currentItem(), Node(*form, 1));
+        EXPECT_EQ(form->DirPanel->text(), QStringLiteral("Out Box"));
+        EXPECT_EQ(form->CurrDirectoryType(), 2);
+        EXPECT_EQ(Sorted(Names(*form)), outBox);
+        EXPECT_EQ(Cell(*form, 0, 2), Cell(*form, 0, 1)); // the cache is the Out Box's too
+        EXPECT_TRUE(form->ViewFileAction->isEnabled());
+        // The In Box is whole when it is chosen again.
+        Choose(*form, 0);
+        EXPECT_EQ(Sorted(Names(*form)), inBox);
+    }
+}
+
+// Refresh pressed while the chosen folder is scanned: the folder is listed whole afterwards.
+TEST_F(TQuendalFormTest, ARefreshDuringAScanListsTheFolderWhole)
+{
+    const QStringList inBox = WriteSmallMails(Dir(0), QStringLiteral("in"), 60, QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    auto form = NewForm();
+    bool duringScan = false;
+    const TAtPump refresh(1, [&] {
+        duringScan = form->FolderView().Files().IsExecuting();
+        form->RefreshFilesActionExecute();
+    });
+    Choose(*form, 0);
+    ASSERT_TRUE(duringScan);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("In Box"));
+    EXPECT_EQ(Sorted(Names(*form)), inBox);
+    EXPECT_EQ(Cell(*form, 0, 2), Cell(*form, 0, 1));
+}
+
+// The listing of a folder is never a part of it: a reload asked for from a pump of the running
+// scan is refused and leaves that scan's list whole; a scan stopped through its Abort lists nothing.
+TEST_F(TQuendalFormTest, AFolderIsListedWholeOrNotAtAll)
+{
+    WriteSmallMails(Dir(0), QStringLiteral("m"), 60, QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    TMailFolderView view;
+    view.SetFolder(Dir(0), EmailTimeType::Any);
+    bool nested = true;
+    {
+        const TAtPump reload(1, [&nested, &view] { nested = view.ReloadFiles(); });
+        EXPECT_TRUE(view.ReloadFiles());
+    }
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(view.Files().FileCount(), 60);
+    EXPECT_EQ(view.PassingCount(), 60);
+    {
+        const TAtPump stop(1, [&view] { view.Files().SetAbort(true); });
+        EXPECT_FALSE(view.ReloadFiles());
+    }
+    EXPECT_EQ(view.Files().FileCount(), 0);
+    EXPECT_EQ(view.PassingCount(), 0);
+}
+
+// A held arrow key in the tree: every press comes in a pump of the listing that the one before
+// started. None is handled inside the handling of another (no listing nests in a pump), and the
+// window ends showing the last node with that folder's files only.
+TEST_F(TQuendalFormTest, AHeldArrowKeyEndsOnTheLastNodeWithNoNestedListing)
+{
+    const QDateTime yesterday(QDate(2026, 3, 9), QTime(9, 0));
+    for (int folder = 0; folder < 2; ++folder)
+        WriteSmallMails(Dir(folder), QStringLiteral("f%1_").arg(folder), 300, yesterday);
+    const QStringList sentYesterday = WriteSmallMails(Dir(2), QStringLiteral("sent"), 20, yesterday);
+    WriteSmallMails(Dir(2), QStringLiteral("old"), 20, QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    auto form = NewForm();
+    form->QuenTreeView->expandAll();
+
+    // Twelve presses of the down key from the In Box: its four age nodes, the Out Box and its
+    // four, the Sent Items, its Today and its Yesterday. Each press posts the next before it is
+    // handled, as the key's repeat comes while the window is busy.
+    class TKeyRepeat : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            ++Delivered;
+            DuringScan += Files->IsExecuting() ? 1 : 0;
+            if (Delivered < Presses)
+                QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+            ++Depth;
+            MaxDepth = std::max(MaxDepth, Depth);
+            static_cast<QObject*>(watched)->event(event);
+            --Depth;
+            return true;
+        }
+        int Presses = 12;
+        int Delivered = 0;
+        int Depth = 0;
+        int MaxDepth = 0;
+        int DuringScan = 0;
+        const TzFileList* Files = nullptr;
+    } key;
+    key.Files = &form->FolderView().Files();
+    form->QuenTreeView->installEventFilter(&key);
+    QCoreApplication::postEvent(form->QuenTreeView, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    Choose(*form, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&key] { return key.Delivered == key.Presses && key.Depth == 0; }));
+    form->QuenTreeView->removeEventFilter(&key);
+
+    EXPECT_GT(key.DuringScan, 0);
+    EXPECT_EQ(key.MaxDepth, 1);
+    EXPECT_EQ(form->QuenTreeView->currentItem(), Node(*form, 2, 1));
+    EXPECT_EQ(form->CurrDirectoryType(), 3);
+    EXPECT_EQ(form->DirPanel->text(), QStringLiteral("Yesterday"));
+    EXPECT_EQ(Sorted(Names(*form)), sentYesterday);
+}
+
 TEST_F(TQuendalFormTest, CellsShowTheMailInUnicodeCutTo100WithDateAndSize)
 {
     const QString longSubject = QString(150, QLatin1Char('s')) + QString(150, QLatin1Char('t'));
@@ -367,6 +549,32 @@ TEST_F(TQuendalFormTest, TheCacheKeepsTheStartOfLongTexts)
     EXPECT_EQ(cached.Subject, longSubject.left(255));
     EXPECT_EQ(Cell(*form, 0, 2), longFrom.left(100));
     EXPECT_EQ(Cell(*form, 0, 3), longSubject.left(99));
+}
+
+// The date column writes the short date as its format says, literals at its ends included.
+TEST_F(TQuendalFormTest, TheDateColumnKeepsTheLiteralsOfTheShortDateFormat)
+{
+    WriteMail(0, "a.xml", "a@x", "A", QDateTime(QDate(2026, 3, 10), QTime(10, 0, 4)));
+    WriteMail(0, "b.xml", "b@x", "B", QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
+    const struct {
+        const char* ShortDate;
+        const char* A;
+        const char* B;
+    } cases[] = {
+        {"yyyy.mm.dd.", "2026.03.10. 10:00:04", "2026.03.09."},
+        {"yyyy年mm月dd日", "2026年03月10日 10:00:04", "2026年03月09日"},
+        {"'Le 'd/m/yyyy", "Le 10/3/2026 10:00:04", "Le 9/3/2026"},
+    };
+    auto form = NewForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ShortDate);
+        SetShortDateFormat(QString::fromUtf8(c.ShortDate));
+        Choose(*form, 1);
+        Choose(*form, 0);
+        ASSERT_EQ(Rows(*form), 2);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(Cell(*form, row, 4).toStdString(), Cell(*form, row, 1) == QStringLiteral("a.xml") ? c.A : c.B);
+    }
 }
 
 TEST_F(TQuendalFormTest, ABadFileShowsNothingOfTheFileBeforeIt)

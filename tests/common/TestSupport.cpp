@@ -10,7 +10,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -57,6 +64,57 @@ QString sourceDir() { return qEnvironmentVariable("TARNWICK_SOURCE_DIR", QString
 bool mailServersRequired()
 {
     return qEnvironmentVariableIntValue("TARNWICK_REQUIRE_MAILSERVERS") != 0;
+}
+
+bool runsInChildOnStack(size_t stackSize, const std::function<void()>& work, std::string& why)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        why = std::string("fork failed: ") + std::strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        // A child that hangs ends with the test that the time limit stops.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        const auto run = [](void* argument) -> void* {
+            try {
+                (*static_cast<const std::function<void()>*>(argument))();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "exception: " << e.what();
+            } catch (...) {
+                ADD_FAILURE() << "an exception of an unknown type";
+            }
+            return nullptr;
+        };
+        pthread_attr_t attributes;
+        pthread_t thread;
+        const bool started = pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, stackSize) == 0
+            && pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+        if (started)
+            pthread_join(thread, nullptr);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(started && !::testing::Test::HasFailure() ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            why = std::string("waiting for the child failed: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (WIFSIGNALED(status))
+        why = "the child was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    else
+        why = "the child ended with status " + std::to_string(WEXITSTATUS(status)) + " (its failed checks are printed above)";
+    return false;
 }
 
 namespace {
@@ -120,25 +178,30 @@ bool copyBuiltProgram(const QString& built, const QString& target)
     return QFile::copy(from, target) && QFile::setPermissions(target, QFile::permissions(from));
 }
 
-UnwritableFile::UnwritableFile(const QString& file)
-    : FPaths { QFileInfo(file).absolutePath(), file }
+UnwritablePaths::UnwritablePaths(const QStringList& paths)
+    : FPaths(paths)
 {
     if (::geteuid() != 0) {
         for (const QString& path : FPaths)
             FOk = ::chmod(QFile::encodeName(path).constData(), 0500) == 0 && FOk;
         return;
     }
-    FOk = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), FPaths[0], FPaths[1] }) == 0;
+    FOk = QProcess::execute(QStringLiteral("chattr"), QStringList { QStringLiteral("+i") } + FPaths) == 0;
 }
 
-UnwritableFile::~UnwritableFile()
+UnwritablePaths::~UnwritablePaths()
 {
     if (::geteuid() != 0) {
         for (const QString& path : FPaths)
             ::chmod(QFile::encodeName(path).constData(), 0700);
     } else {
-        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), FPaths[0], FPaths[1] });
+        QProcess::execute(QStringLiteral("chattr"), QStringList { QStringLiteral("-i") } + FPaths);
     }
+}
+
+UnwritableFile::UnwritableFile(const QString& file)
+    : UnwritablePaths({ QFileInfo(file).absolutePath(), file })
+{
 }
 
 } // namespace testsupport

@@ -50,22 +50,42 @@ struct MailServers {
 // failure, and a run without servers can never pass.
 MailServers mailServers();
 
-// Makes a file and its folder unwritable while it lives: by their permissions, or for root, whom
+// Makes files and folders unwritable while it lives: by their permissions, or for root, whom
 // permissions do not bind, by the immutable attribute where the file system has one. Ok() tells
 // whether that worked (a test that needs it skips otherwise).
-class UnwritableFile {
+class UnwritablePaths {
 public:
-    explicit UnwritableFile(const QString& file);
-    ~UnwritableFile();
-    UnwritableFile(const UnwritableFile&) = delete;
-    UnwritableFile& operator=(const UnwritableFile&) = delete;
+    explicit UnwritablePaths(const QStringList& paths);
+    ~UnwritablePaths();
+    UnwritablePaths(const UnwritablePaths&) = delete;
+    UnwritablePaths& operator=(const UnwritablePaths&) = delete;
     bool Ok() const { return FOk; }
 
 private:
     QStringList FPaths;
     bool FOk = true;
 };
+
+// A file and its folder.
+class UnwritableFile : public UnwritablePaths {
+public:
+    explicit UnwritableFile(const QString& file);
+};
+
+// A folder alone: nothing can be made or removed in it, while the files in it stay writable.
+class UnwritableFolder : public UnwritablePaths {
+public:
+    explicit UnwritableFolder(const QString& folder) : UnwritablePaths({folder}) {}
+};
 // True under the test command: tests must not skip for want of the mail servers.
 bool mailServersRequired();
+
+// Runs work in a child process, on a thread whose stack holds stackSize bytes, so that a crash (a
+// stack overflow among them) fails the calling test instead of ending the test program. Checks
+// that fail in work are printed as they fail and make the child end with status 1; an exception
+// that leaves work counts as a failed check. True when the child ended with status 0; otherwise
+// why tells how it ended. A failure of the calling test before the call fails the child too. The
+// child's changes to files are there for the caller to look at.
+bool runsInChildOnStack(size_t stackSize, const std::function<void()>& work, std::string& why);
 
 } // namespace testsupport

@@ -526,18 +526,14 @@ TEST_F(MailFileTest, LongTextsReadLikeAnyOther)
         EXPECT_TRUE(doc.GetAttachment(0)->Filedata() == big);
     }
 
-    // A forbidden reference or a NUL in or after a long text still makes the file unreadable.
+    // A forbidden reference or a NUL in a long text reads as U+FFFD there, as in any other text.
     for (const QByteArray& bad : { QByteArray("&#0;"), QByteArray("\0", 1) }) {
         writeFile(path("bad.xml"), "<mail><message><from>x</from><attachment><filedata>" + big + bad + big + "</filedata></attachment></message></mail>");
         TEMXmlParser doc;
         doc.LoadFromFile(path("bad.xml"));
-        EXPECT_EQ(doc.AttachmentCount(), 0);
-        EXPECT_EQ(doc.From(), "");
-        pugi::xml_document probe;
-        QByteArray buffer;
-        QString error;
-        EXPECT_FALSE(LoadXmlFile(path("bad.xml"), probe, buffer, &error));
-        EXPECT_TRUE(error.contains(bad.isEmpty() || bad[0] == 0 ? QLatin1String("NUL") : QLatin1String("&#0;"))) << error.toStdString();
+        EXPECT_EQ(doc.From(), "x");
+        ASSERT_EQ(doc.AttachmentCount(), 1);
+        EXPECT_TRUE(doc.GetAttachment(0)->Filedata() == big + "\xEF\xBF\xBD" + big);
     }
 }
 
@@ -583,47 +579,53 @@ TEST_F(MailFileTest, LongStringTextsKeepEveryCharacter)
     }
 }
 
-// A character reference to a character that XML does not allow would cut the text at "&#0;" (and
-// let the others through as bytes that are no character): such a file is no mail file at all.
-TEST_F(MailFileTest, ReferenceToACharacterXmlForbidsMakesTheFileUnreadable)
+// A character that XML does not allow, raw or by reference (which the parser would cut the text
+// at, or let through as bytes that are no character), reads as U+FFFD wherever it stands, and the
+// rest of the mail reads as it is.
+TEST_F(MailFileTest, ACharacterXmlForbidsReadsAsTheReplacementCharacter)
 {
-    const QByteArray good = "<mail><version>1</version><message><from>earlier@x</from><to>t</to>"
-                            "<attachment><filename>a</filename><filedata>QQ==</filedata></attachment></message></mail>";
     const auto utf16 = [](const QString& text) {
         QByteArray bytes("\xFF\xFE", 2);
         bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         return bytes;
     };
+    const QString r = QString(QChar::ReplacementCharacter);
     const struct {
         const char* name;
         QByteArray file;
-        const char* reason;  // part of the reason given
-    } refused[] = {
-        { "NUL in Base64", "<mail><message><attachment><filename>a</filename><filedata>QUJD&#0;REVG</filedata></attachment></message></mail>", "&#0;" },
-        { "hexadecimal NUL in a subject", "<mail><message><subject>a&#x0;b</subject></message></mail>", "&#x0;" },
-        { "a control character", "<mail><message><to>a&#1;b</to></message></mail>", "&#1;" },
-        { "a surrogate", "<mail><message><from>&#xD800;</from></message></mail>", "&#xD800;" },
-        { "U+FFFE", "<mail><message><from>&#65534;</from></message></mail>", "&#65534;" },
-        { "beyond Unicode", "<mail><message><from>&#x110000;</from></message></mail>", "&#x110000;" },
-        { "in an attribute", "<mail><mailtype email=\"&#0;\">m</mailtype><message/></mail>", "&#0;" },
-        { "a NUL byte", QByteArray("<mail><message><from>a\0b</from></message></mail>", 48), "NUL" },
-        { "in UTF-16", utf16(QStringLiteral("<mail><message><from>a&#0;b</from></message></mail>")), "&#0;" },
+        QString from;  // the From read
+        QString attr;  // the mailtype's attribute read
+        QByteArray data; // the first attachment's data read
+    } cases[] = {
+        { "NUL in Base64", "<mail><message><attachment><filename>a</filename><filedata>QUJD&#0;REVG</filedata></attachment></message></mail>",
+          "", "", "QUJD\xEF\xBF\xBDREVG" },
+        { "hexadecimal NUL", "<mail><message><from>a&#x0;b</from></message></mail>", "a" + r + "b", "", "" },
+        { "a control character", "<mail><message><from>a&#1;b</from></message></mail>", "a" + r + "b", "", "" },
+        { "a surrogate", "<mail><message><from>&#xD800;</from></message></mail>", r, "", "" },
+        { "U+FFFE", "<mail><message><from>&#65534;</from></message></mail>", r, "", "" },
+        { "beyond Unicode", "<mail><message><from>&#x110000;</from></message></mail>", r, "", "" },
+        { "in an attribute", "<mail><mailtype email=\"&#0;x\">m</mailtype><message><from>f</from></message></mail>", "f", r + "x", "" },
+        { "a NUL byte", QByteArray("<mail><message><from>a\0b</from></message></mail>", 48), "a" + r + "b", "", "" },
+        { "raw control characters", "<mail><message><from>\x01" "a\x0E\x1F</from></message></mail>", r + "a" + r + r, "", "" },
+        { "raw U+FFFE and U+FFFF", "<mail><message><from>a\xEF\xBF\xBE\xEF\xBF\xBF</from></message></mail>", "a" + r + r, "", "" },
+        { "in UTF-16", utf16(QStringLiteral("<mail><message><from>a&#0;b\x01</from></message></mail>")), "a" + r + "b" + r, "", "" },
+        { "declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><mail><message><from>\xE9&#1;\x02</from></message></mail>",
+          QString::fromUtf8("\xC3\xA9") + r + r, "", "" },
     };
-    for (const auto& c : refused) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path("bad.xml"), c.file);
         pugi::xml_document probe;
         QByteArray buffer;
-        QString error;
-        EXPECT_FALSE(LoadXmlFile(path("bad.xml"), probe, buffer, &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
-
-        writeFile(path("good.xml"), good);
+        EXPECT_TRUE(LoadXmlFile(path("bad.xml"), probe, buffer));
         TEMXmlParser doc;
-        doc.LoadFromFile(path("good.xml"));
         doc.LoadFromFile(path("bad.xml"));
-        EXPECT_EQ(doc.AttachmentCount() + doc.ToItemsCount(), 0);
-        EXPECT_EQ(doc.From(), "earlier@x");
+        EXPECT_EQ(doc.From(), c.from);
+        EXPECT_EQ(doc.MailtypeAttribute(), c.attr);
+        if (!c.data.isEmpty()) {
+            ASSERT_EQ(doc.AttachmentCount(), 1);
+            EXPECT_TRUE(doc.GetAttachment(0)->Filedata() == c.data);
+        }
     }
 
     // Allowed characters by reference, and references where none is expanded, read as always.
@@ -634,6 +636,53 @@ TEST_F(MailFileTest, ReferenceToACharacterXmlForbidsMakesTheFileUnreadable)
     EXPECT_EQ(doc.From(), QString::fromUtf8("\ta€😀"));
     EXPECT_EQ(doc.Subject(), "&#0;");
     EXPECT_EQ(ToList(doc), QStringList { "&#;&#x;&#0;" });
+}
+
+namespace {
+
+// Every value of a mail document that a file gives, as one text.
+QString FieldsOf(TEMXmlParser& doc)
+{
+    QStringList fields { doc.Version(), doc.Mailtype(), doc.MailtypeAttribute(), doc.From(), doc.Subject(), ToList(doc).join('|'),
+                         doc.Body().join('|') };
+    for (int i = 0; i < doc.AttachmentCount(); ++i)
+        fields << doc.GetAttachment(i)->Filename() << QString::fromLatin1(doc.GetAttachment(i)->Filedata());
+    return fields.join('#');
+}
+
+} // namespace
+
+// Whatever a mail file holds that reads, the document writes back in a form that reads the same;
+// no character that XML does not allow is ever read.
+TEST_F(MailFileTest, WhatIsReadIsWrittenBackAndReadsTheSame)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        { "raw control characters", "<mail><version>\x01</version><message><from>a\x0E" "b</from><subject>\x1F</subject>"
+                                    "<attachment><filename>n\x02</filename></attachment></message></mail>" },
+        { "references to them", "<mail><mailtype email=\"&#1;\">&#2;</mailtype><message><to>&#x1F;</to><body>a&#0;</body></message></mail>" },
+        { "U+FFFE", "<mail><message><from>\xEF\xBF\xBE</from></message></mail>" },
+        { "declared UTF-8 with a byte that is no UTF-8",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mail><message><from>J\xC3\xB6rg</from><subject>Ren\xE9</subject></message></mail>" },
+        { "a byte-order mark and a byte that is no UTF-8", "\xEF\xBB\xBF<mail><message><from>\xC3\xB6\xFF</from></message></mail>" },
+        { "declared Latin-1 with a control character",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><mail><message><from>J\xF6rg\x03</from></message></mail>" },
+        { "texts split by a comment and by CDATA", "<mail><message><from>a<!---->b</from><subject>a<![CDATA[b]]>c</subject></message></mail>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("in.xml"), c.file);
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("in.xml"));
+        const QString read = FieldsOf(doc);
+        EXPECT_EQ(QString::fromUtf8(XmlSafeUtf8(read)), read);
+        doc.SaveToFile(path("out.xml"));
+        TEMXmlParser back;
+        back.LoadFromFile(path("out.xml"));
+        EXPECT_EQ(FieldsOf(back), read);
+    }
 }
 
 // The reader turns a raw CR (and CR LF) into LF, as XML wants; a CR written as a reference stays.

@@ -69,7 +69,8 @@ TEST(MailHeaderReader, GivesWhatTheWholeReadGives)
          "<email><version>1</version><message><from>f@x</from><subject>s</subject><attachment><filename>a"
          "</filename></attachment></message></email>", "f@x"},
         {"broken before the body", "<mail><message><from>f@x<subject>s</subject><body>b</body></message></mail>", ""},
-        {"a forbidden character", "<mail><message><from>f&#0;@x</from><subject>s</subject><body>b</body></message></mail>", ""},
+        {"a forbidden character", "<mail><message><from>f&#0;@x</from><subject>s</subject><body>b</body></message></mail>",
+         "f\xEF\xBF\xBD@x"},
         {"from outside the message",
          "<mail><from>outer@x</from><message><subject>s</subject><from>f@x</from><body>b</body></message></mail>", "f@x"},
         {"a body nested deeper",

@@ -1,6 +1,7 @@
 // The mail window and the real program Pelvor together: a mail composed with a UTF-8 subject, a
 // large binary file and a PDF-named file goes out through the outbox over TLS, comes back into the
-// inbox, is viewed with its attachments saved byte for byte, and is answered with them again.
+// inbox, is viewed with its attachments opened and saved byte for byte, and is answered with them
+// again. Pelvor's attachment folder is set as a relative one, from Pelvor's own folder.
 #include "ReceiverTestContext.h"
 #include "TestSupport.h"
 #include "client/fNewEmail.h"
@@ -10,7 +11,7 @@
 #include "core/uEMXmlParser.h"
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -42,7 +43,7 @@ protected:
                       .arg(Servers.host)
                       .arg(Servers.smtpPort)
                       .arg(Servers.pop3Port)
-                      .arg(Inbox(), Address, TPelvorOpt::Encrypt(Servers.password), Path("Outbox/"), Path("Drafts/"), Path("AttFiles/"))
+                      .arg(Inbox(), Address, TPelvorOpt::Encrypt(Servers.password), Path("Outbox/"), Path("Drafts/"), QStringLiteral("AttFiles/"))
                       .toUtf8());
         for (const char* folder : { "Inbox", "Outbox", "Drafts", "AttFiles" })
             ASSERT_TRUE(QDir().mkpath(Path(folder)));
@@ -54,6 +55,7 @@ protected:
         PreviousHooks = NewEmailHooks();
         NewEmailHooks().OpenFileName = [this](QWidget*) { return ToAttach.isEmpty() ? QString() : ToAttach.takeFirst(); };
         NewEmailHooks().SaveFileName = [this](QWidget*, const QString&) { return SaveAs.isEmpty() ? QString() : SaveAs.takeFirst(); };
+        NewEmailHooks().OpenDocument = [this](const QString& path) { Opened << path; };
         TfrmNewEmail::SetStartDelay(0);
     }
     void TearDown() override
@@ -111,19 +113,24 @@ protected:
         return text;
     }
 
-    // Saves every entry of the window's list to a file of its own and gives their bytes in order.
-    QList<QByteArray> SaveEach(TfrmNewEmail& window, const QString& tag)
+    // Opens every entry of the window's list and saves it to a file of its own; gives the bytes
+    // saved in order, each checked against the bytes of the file the desktop got.
+    QList<QByteArray> OpenAndSaveEach(TfrmNewEmail& window, const QString& tag)
     {
         QList<QByteArray> saved;
-        for (int i = 0; i < window.lvAttachments->count(); ++i) {
+        for (int i = 0; i < window.AttachmentEntries()->rowCount(); ++i) {
             window.lvAttachments->clearSelection();
-            window.lvAttachments->setCurrentRow(i);
+            window.lvAttachments->setCurrentIndex(window.AttachmentEntries()->index(i));
+            Opened.clear();
+            window.OpenAttachment();
+            EXPECT_EQ(Opened.size(), 1) << Messages.join('|').toStdString();
             const QString target = Path(QStringLiteral("saved-%1-%2").arg(tag).arg(i));
             SaveAs << target;
             Messages.clear();
             window.mmSaveClick();
             EXPECT_EQ(Messages, QStringList { "Save Attchment File Success!" });
             saved << readFile(target);
+            EXPECT_TRUE(Opened.isEmpty() || readFile(Opened[0]) == saved.last()) << "entry " << i;
         }
         return saved;
     }
@@ -134,6 +141,7 @@ protected:
     QStringList Messages;
     QStringList ToAttach;
     QStringList SaveAs;
+    QStringList Opened;
     TClientMessageBox PreviousBox;
     TNewEmailHooks PreviousHooks;
     std::unique_ptr<QProcess> FPelvor;
@@ -168,15 +176,15 @@ TEST_F(ComposerE2e, ComposedMailGoesOutComesBackAndIsAnsweredByteForByte)
     auto view = Open(TfrmNewEmail::etView, received);
     EXPECT_EQ(view->edtSubject->text(), subject);
     EXPECT_EQ(view->edtFrom->text(), Address);
-    ASSERT_EQ(view->lvAttachments->count(), 2);
-    EXPECT_EQ(view->lvAttachments->item(0)->text(), "big.bin");
-    EXPECT_EQ(view->lvAttachments->item(1)->text(), "Report Q1.PDF");
-    EXPECT_TRUE(SaveEach(*view, "received") == originals);
+    ASSERT_EQ(view->AttachmentEntries()->rowCount(), 2);
+    EXPECT_EQ(view->AttachmentEntries()->Caption(0), "big.bin");
+    EXPECT_EQ(view->AttachmentEntries()->Caption(1), "Report Q1.PDF");
+    EXPECT_TRUE(OpenAndSaveEach(*view, "received") == originals);
 
     view->ReplyBtnClick();
-    EXPECT_EQ(view->lvAttachments->count(), 0);
+    EXPECT_EQ(view->AttachmentEntries()->rowCount(), 0);
     view->mmCancelClick();
-    ASSERT_EQ(view->lvAttachments->count(), 2);
+    ASSERT_EQ(view->AttachmentEntries()->rowCount(), 2);
     Messages.clear();
     view->tbSendClick();
     ASSERT_EQ(Messages, QStringList { "Create xml File success!You can find it in the outbox." });
@@ -186,7 +194,7 @@ TEST_F(ComposerE2e, ComposedMailGoesOutComesBackAndIsAnsweredByteForByte)
     ASSERT_EQ(InboxFiles().size(), 2);
     auto reply = Open(TfrmNewEmail::etView, Inbox() + InboxFiles().last());
     EXPECT_EQ(reply->edtSubject->text(), subject);
-    EXPECT_TRUE(SaveEach(*reply, "reply") == originals);
+    EXPECT_TRUE(OpenAndSaveEach(*reply, "reply") == originals);
 }
 
 } // namespace

@@ -216,7 +216,7 @@ TEST_F(PelvorOutboxProcess, CutShortAndRelativePathFilesGoToInboxErrorAndNothing
     EXPECT_FALSE(readFile(Servers.envelopes).contains(Recipient.toUtf8()));
     const QString log = Log();
     EXPECT_TRUE(log.contains(QLatin1String("[File Name: cut.xml] to ")));
-    EXPECT_TRUE(log.contains(QLatin1String("The file is not a readable mail file: the character reference &#0; at byte")));
+    EXPECT_TRUE(log.contains(QLatin1String("The data of the attachment a.txt is not valid Base64")));
     EXPECT_TRUE(log.contains(QLatin1String("The attachment ../outside-secret.txt has no data and its path is not a full path")));
 }
 

@@ -7,6 +7,7 @@
 #include "processor/uReceiveJournal.h"
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -258,6 +259,27 @@ TEST_F(ReceiverTest, AttachmentsWrittenByteForByte)
     EXPECT_EQ(const_cast<TEMXmlParser&>(doc).GetAttachment(0)->Filename(), attachments + "big.bin");
     EXPECT_EQ(const_cast<TEMXmlParser&>(doc).GetAttachment(1)->Filename(), attachments + "small.dat");
     EXPECT_EQ(OnServer(), 0);
+}
+
+// An attachment folder typed as a relative one counts from the processor's current folder; the
+// inbox file names the file written there by its full path, which every reader finds.
+TEST_F(ReceiverTest, RelativeAttachmentFolderNamedByItsFullPath)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folders.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    options.SetAttFilesDir(QStringLiteral("AttFiles/"));
+    Deliver(MultipartMessage(address, "relative", {{"Content-Type: text/plain", "x"}, {"Content-Type: image/png; name=a.png", "png"}}));
+    RunPass();
+    ASSERT_EQ(ctx->Succeeded, 1) << ctx->Logs.join('\n').toStdString();
+    auto mails = InboxBySubject();
+    TEMXmlParser& doc = *mails.at("relative");
+    ASSERT_EQ(doc.AttachmentCount(), 1);
+    const QString named = doc.GetAttachment(0)->Filename();
+    EXPECT_TRUE(QFileInfo(named).isAbsolute()) << named.toStdString();
+    EXPECT_EQ(QFileInfo(named).canonicalFilePath(), QFileInfo(attachments + "a.png").canonicalFilePath());
+    QDir::setCurrent(previous);
+    EXPECT_EQ(testsupport::readFile(named), QByteArray("png"));
 }
 
 TEST_F(ReceiverTest, AttachmentNamesMadeSafeAndUnique)

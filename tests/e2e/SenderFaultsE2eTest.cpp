@@ -52,7 +52,7 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
     const QString relative = QStringLiteral("../outside-secret-%1.txt").arg(QCoreApplication::applicationPid());
     testsupport::writeFile(QDir::current().filePath(relative), "secret");
     const auto removeSecret = qScopeGuard([&] { QFile::remove(QDir::current().filePath(relative)); });
-    const QByteArray cutShort = QStringLiteral("<mail><message><from>%1</from><to>%2</to><subject>Cut</subject><attachment>"
+    const QByteArray forbiddenInData = QStringLiteral("<mail><message><from>%1</from><to>%2</to><subject>Cut</subject><attachment>"
                                                "<filename>a.txt</filename><filedata>QUJD&#0;REVG</filedata></attachment></message></mail>")
                                     .arg(Servers.user, Recipient).toUtf8();
     const struct {
@@ -75,8 +75,7 @@ TEST_F(SenderFixture, FileThatCannotBeSentGoesAsideAndTheOutboxGoesOn)
             "The attachment /nonexistent-folder/x.pdf has no data and there is no such file" },
         { "line break in an address", {}, [this](TMailSpec& m) { m.To = { Recipient + QStringLiteral("\nRCPT TO:<x@tarnwick.test>") }; },
             "holds a line break or a control character" },
-        { "a reference to a character XML forbids", cutShort, {},
-            "The file is not a readable mail file: the character reference &#0; at byte" },
+        { "a reference to a character XML forbids in the data", forbiddenInData, {}, "The data of the attachment a.txt is not valid Base64" },
         { "a relative path without data", {}, [&](TMailSpec& m) { m.Attachments = { { relative, QByteArray() } }; },
             QStringLiteral("The attachment %1 has no data and its path is not a full path").arg(relative) },
     };
@@ -417,8 +416,8 @@ TEST_F(SenderFixture, LargeDataIsDecodedFromTheFileAfterTheWholeFileIsChecked)
         QString reason;       // empty: sent
     } cases[] = {
         { "wrapped in LF lines", wrapped + "\n", {} },
-        { "a NUL past the first pieces", text.left(half) + QByteArray("\0", 1) + text.mid(half), "The file is not a readable mail file: a NUL character at byte" },
-        { "a forbidden reference after the data", text + "</filedata><x>&#0;</x><filedata>", "The file is not a readable mail file: the character reference &#0; at byte" },
+        { "a NUL past the first pieces", text.left(half) + QByteArray("\0", 1) + text.mid(half), "The data of the attachment a.bin is not valid Base64" },
+        { "a forbidden reference past the first pieces", text.left(half) + "&#0;" + text.mid(half), "The data of the attachment a.bin is not valid Base64" },
         { "not well-formed after the data", text + "</attachment></filedata>", "The file is not a readable mail file" },
         { "a character Base64 has not past the first pieces", text.left(half) + "-" + text.mid(half + 1), "The data of the attachment a.bin is not valid Base64" },
         { "padding inside the data", text.left(half) + "====" + text.mid(half), "The data of the attachment a.bin is not valid Base64" },

@@ -7,6 +7,7 @@
 #include "processor/ZViewFil.h"
 #include "processor/uElidedLabel.h"
 #include "processor/uFolderEntries.h"
+#include "processor/uTextFileView.h"
 #include "util/Zothrtns.h"
 #include "util/zSelDir.h"
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <sys/stat.h>
 
 using testsupport::TModalDriver;
 using testsupport::writeFile;
@@ -62,7 +64,24 @@ protected:
     {
         form.reset();
         SetConfirmYesNoBox(std::move(previousConfirm));
+        if (desktop)
+            qputenv("PATH", oldPath);
     }
+    // Puts a stand-in for the desktop's "xdg-open" first on PATH, which adds the number of its
+    // arguments and each argument, one a line, to the file it gives back.
+    QString RecordDesktopOpens()
+    {
+        desktop = std::make_unique<QTemporaryDir>();
+        const QString record = desktop->path() + QStringLiteral("/args");
+        const QString program = desktop->path() + QStringLiteral("/xdg-open");
+        writeFile(program, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '%1'\n").arg(record).toUtf8());
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", desktop->path().toUtf8() + ':' + oldPath);
+        return record;
+    }
+    std::unique_ptr<QTemporaryDir> desktop;
+    QByteArray oldPath;
     void Make(const QString& path, const QString& mask = QStringLiteral("*.log"))
     {
         form = std::make_unique<TZFilBrw1Form>();
@@ -320,22 +339,101 @@ TEST_F(FileBrowserTest, EnterAndDoubleClickViewTheFileInTheViewer)
 
 TEST_F(FileBrowserTest, ViewWithNotepadHandsTheFullPathWholeToTheDesktop)
 {
-    QTemporaryDir bin;
-    const QString record = bin.path() + QStringLiteral("/args");
-    writeFile(bin.path() + QStringLiteral("/xdg-open"),
-              QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
-    QFile::setPermissions(bin.path() + QStringLiteral("/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ':' + oldPath);
-
+    const QString record = RecordDesktopOpens();
     const QString name = QStringLiteral("-my notes.log");
     writeFile(folder + name, "x");
     Make(folder);
     form->ViewBtnWithNotepad->trigger();
-    const bool started = testsupport::waitUntil([&] { return QFile::exists(record); });
-    qputenv("PATH", oldPath);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(record)), QStringLiteral("1\n") + folder + name + QLatin1Char('\n'));
+    const QString expected = QStringLiteral("1\n") + folder + name + QLatin1Char('\n');
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QString::fromUtf8(testsupport::readFile(record)) == expected; }))
+        << testsupport::readFile(record).toStdString();
+}
+
+// Names that differ only by leading blanks, and a name of blanks only: every command of a row acts
+// on the file that row lists, not on the one its trimmed name gives.
+TEST_F(FileBrowserTest, EachRowsCommandsActOnTheFileTheRowListsWhateverBlanksItsNameHas)
+{
+    const QStringList names{QStringLiteral("  a.log"), QStringLiteral(" a.log"), QStringLiteral("a.log")};
+    for (const QString& name : names)
+        writeFile(folder + name, "the file \"" + name.toUtf8() + "\"\n");
+    Make(folder);
+    ASSERT_EQ(Column(0), names) << "the name cells as the folder has them";
+
+    // View shows each row's own file.
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        form->FileListStrGrid->setCurrentCell(RowOf(name), 0);
+        EXPECT_EQ(form->CurrentFileName(), folder + name);
+        QString heading, text;
+        TModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            if (auto* viewer = qobject_cast<TZViewLogForm*>(modal)) {
+                heading = viewer->Hdg2->text();
+                testsupport::waitUntil([&] { return viewer->Viewer1->IsIndexed(); });
+                text = viewer->Viewer1->PrintableLine(0);
+            }
+            modal->close();
+        });
+        form->Open1Click();
+        EXPECT_EQ(heading, QStringLiteral("File : ") + folder + name);
+        EXPECT_EQ(text, QStringLiteral("the file \"%1\"").arg(name));
+    }
+
+    // "View With Notepad" hands on the row's own file.
+    const QString record = RecordDesktopOpens();
+    form->FileListStrGrid->setCurrentCell(RowOf(names[1]), 0);
+    form->ViewBtnWithNotepad->trigger();
+    const QString expected = QStringLiteral("1\n") + folder + names[1] + QLatin1Char('\n');
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QString::fromUtf8(testsupport::readFile(record)) == expected; }))
+        << testsupport::readFile(record).toStdString();
+
+    // Delete removes the row's own file and its row, and only those.
+    SelectRows({RowOf(names[1])});
+    form->DelBtnClick();
+    EXPECT_TRUE(QFile::exists(folder + names[0]));
+    EXPECT_FALSE(QFile::exists(folder + names[1]));
+    EXPECT_TRUE(QFile::exists(folder + names[2]));
+    EXPECT_EQ(Column(0), (QStringList{names[0], names[2]}));
+    SelectRows({RowOf(names[2])});
+    form->DelBtnClick();
+    EXPECT_TRUE(QFile::exists(folder + names[0]));
+    EXPECT_FALSE(QFile::exists(folder + names[2]));
+    EXPECT_EQ(Column(0), QStringList{names[0]});
+
+    // A name of blanks only (a mask such as "*" lists it) is a row of its own, not one the next
+    // entry fills.
+    QTemporaryDir other;
+    const QString second = other.path() + QLatin1Char('/');
+    writeFile(second + QStringLiteral("  "), "x");
+    writeFile(second + QStringLiteral("b.log"), "x");
+    Make(second, QStringLiteral("*"));
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("  "), QStringLiteral("b.log")}));
+    form->FileListStrGrid->setCurrentCell(0, 0);
+    EXPECT_EQ(form->CurrentFileName(), second + QStringLiteral("  "));
+    SelectRows({0});
+    form->DelBtnClick();
+    EXPECT_FALSE(QFile::exists(second + QStringLiteral("  ")));
+    EXPECT_EQ(Column(0), QStringList{QStringLiteral("b.log")});
+}
+
+// "View With Notepad" hands on an existing file only: not a folder or a named pipe under a
+// viewable name.
+TEST_F(FileBrowserTest, ViewWithNotepadPassesOverAFolderAndAPipe)
+{
+    QDir().mkpath(folder + QStringLiteral("dir.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.log")).constData(), 0600), 0);
+    writeFile(folder + QStringLiteral("z.log"), "x");
+    const QString record = RecordDesktopOpens();
+    Make(folder);
+    for (const char* name : {"dir.log", "pipe.log", "z.log"}) {
+        form->FileListStrGrid->setCurrentCell(RowOf(QLatin1String(name)), 0);
+        form->ViewBtnWithNotepad->trigger();
+    }
+    // Started one after the other: had the folder or the pipe gone out, it would stand first.
+    const QString expected = QStringLiteral("1\n") + folder + QStringLiteral("z.log\n");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !testsupport::readFile(record).isEmpty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(record)), expected);
 }
 
 TEST_F(FileBrowserTest, BrowseFilesShowsTheTitleOnActivationAndReturnsFalse)

@@ -252,6 +252,58 @@ TEST_F(FileViewerTest, ALineOfMegabytesIsShownPieceByPiece)
     EXPECT_EQ(view.PrintableLine(1).size(), line.size());
 }
 
+// A line whose end has not been read yet when the window paints: once the file is indexed, the
+// line is there whole on the screen, in a copy and on paper, never as far as reading had gone.
+TEST_F(FileViewerTest, ALineStillBeingReadWhenPaintedComesBackWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_FAIL() << "pdftotext (poppler-utils) is missing: scripts/setup installs it";
+    const QString file = Path(QStringLiteral("mail.xml"));
+    QByteArray longLine = "<filedata>";
+    for (int i = 0; longLine.size() < 200000 - 11; ++i)
+        longLine += char('A' + i % 26);
+    longLine += "</filedata>";
+    ASSERT_EQ(longLine.size(), 200000);
+    // The long line begins within the first block read and ends beyond it.
+    writeFile(file, QByteArray(100000, 'x') + "\n" + longLine + "\n</mail>\n");
+
+    // The window on the screen, then the file opened in its view as a click on the Files Browser
+    // page opens one: the first block is read at once, the rest as the event loop runs.
+    TZViewLogForm form;
+    form.ViewerFileName = Path(QStringLiteral("empty.xml"));
+    writeFile(form.ViewerFileName, QByteArray());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TTextFileView* view = form.Viewer1;
+    ASSERT_TRUE(view->Open(file));
+    ASSERT_FALSE(view->IsIndexed()) << "the file must still be being read when it is painted";
+    view->viewport()->repaint();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->IsIndexed(); }));
+    view->viewport()->repaint();
+
+    const QString whole = QString::fromLatin1(longLine);
+    ASSERT_EQ(view->LineCount(), 3);
+    EXPECT_EQ(view->LineColumns(1), longLine.size());
+    EXPECT_TRUE(view->PrintableLine(1) == whole) << view->PrintableLine(1).size() << " characters";
+    view->setFocus();
+    view->MoveCaret({1, 0}, false);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view->Caret(), (TTextPos{1, longLine.size()})) << "End goes to the line's real end";
+    EXPECT_GT(view->LeftColumn(), 100000);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text() == whole) << QApplication::clipboard()->text().size() << " characters copied";
+
+    const QString pdf = Path(QStringLiteral("out.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    form.PrintOn(printer, false);
+    QString printed = PdfText(pdf);
+    printed.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(printed.contains(whole)) << "the long line printed whole";
+    EXPECT_TRUE(printed.endsWith(QStringLiteral("</filedata></mail>"))) << printed.right(40).toStdString();
+}
+
 TEST_F(FileViewerTest, AFileCutShortOrRemovedWhileShownIsNoCrash)
 {
     const QString file = Path(QStringLiteral("going.log"));

@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 #include "uSysUtils.h"
 #include "util/Zfilrtns.h"
+#include "util/uSaveFile.h"
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -25,6 +29,13 @@ void MakeUnreadable(const QString& path)
         writeFile(path, "secret");
         QFile::setPermissions(path, {});
     }
+}
+
+// Which file a path leads to: its inode, 0 when there is none.
+quint64 Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 } // namespace
@@ -123,6 +134,82 @@ TEST(CopyFileByStream, ASourceThatCannotBeOpenedLeavesTheDestinationUntouched)
     // A destination in a folder that is not there.
     writeFile(dir.filePath(QStringLiteral("source.xml")), "data");
     EXPECT_THROW(CopyFileByStream(dir.filePath(QStringLiteral("source.xml")), dir.filePath(QStringLiteral("nowhere/dest.xml"))), EInOutError);
+}
+
+// How the copy goes by what making the temporary file beside the destination gives: where the
+// folder refuses it, a destination that is there is emptied and written in place (the same file,
+// not a new one renamed over it); with no destination to write, or any other failure, it raises
+// and the folder stays as it was; where the folder takes it, a new file replaces the destination.
+// The refusal is put in by the save's hook, so the cases run as root too.
+TEST(CopyFileByStream, WhereTheFolderRefusesATemporaryFileTheDestinationIsRewrittenInPlace)
+{
+    const struct {
+        const char* what;
+        int refusal;  // the error of making the temporary file; 0: made the real way
+        bool destThere;
+        bool raises;
+        bool inPlace;
+    } cases[] = {
+        { "the folder refuses by its permissions", EACCES, true, false, true },
+        { "the folder refuses, being immutable", EPERM, true, false, true },
+        { "nothing to rewrite", EACCES, false, true, false },
+        { "the disk is full", ENOSPC, true, true, false },
+        { "the folder takes it", 0, true, false, false },
+    };
+    const QByteArray data = testsupport::allByteValues(300000);
+    const QByteArray old(400000, 'x');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.xml"));
+        const QString dest = dir.filePath(QStringLiteral("dest.xml"));
+        writeFile(source, data);
+        if (c.destThere)
+            writeFile(dest, old);
+        const quint64 before = Inode(dest);
+        const int refusal = c.refusal;
+        TOpenTemporaryHook previous = SetOpenTemporaryHook(refusal ? TOpenTemporaryHook([refusal](QSaveFile&) { return refusal; })
+                                                                   : TOpenTemporaryHook());
+        bool raised = false;
+        try {
+            CopyFileByStream(source, dest);
+        } catch (const EInOutError&) {
+            raised = true;
+        }
+        SetOpenTemporaryHook(std::move(previous));
+        EXPECT_EQ(raised, c.raises);
+        if (!c.raises) {
+            EXPECT_TRUE(readFile(dest) == data);
+            EXPECT_EQ(Inode(dest) == before, c.inPlace) << "rewritten in place, else replaced";
+        } else if (c.destThere) {
+            EXPECT_TRUE(readFile(dest) == old);
+        }
+        EXPECT_EQ(QFile::exists(dest), c.destThere);
+        EXPECT_EQ(Entries(dir.path()).size(), c.destThere ? 2 : 1);
+    }
+}
+
+// The same for real: a writable destination in a folder the user cannot write to. Folder
+// permissions do not stop root; for root the folder is made immutable, which file systems
+// without that attribute (tmpfs) cannot do: only there the test skips.
+TEST(CopyFileByStream, ADestinationInAFolderTheUserCannotWriteToIsRewrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.xml"));
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    const QString dest = folder + QStringLiteral("/dest.xml");
+    const QByteArray data = testsupport::allByteValues(300000);
+    writeFile(source, data);
+    writeFile(dest, QByteArray(400000, 'x'));
+    testsupport::UnwritableFolder locked(folder);
+    if (!locked.Ok())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    EXPECT_NO_THROW(CopyFileByStream(source, dest));
+    EXPECT_TRUE(readFile(dest) == data);
+    EXPECT_EQ(Entries(folder), QStringList { QStringLiteral("dest.xml") });
+    // With no destination to rewrite the folder takes nothing.
+    EXPECT_THROW(CopyFileByStream(source, folder + QStringLiteral("/new.xml")), EInOutError);
+    EXPECT_EQ(Entries(folder), QStringList { QStringLiteral("dest.xml") });
 }
 
 TEST(Filrtns, IncludeBackslash)

@@ -179,6 +179,7 @@ TEST(StringRoutines, Examples)
     EXPECT_EQ(RepeatChar(-4, QLatin1Char('#')), QString());
     EXPECT_EQ(RepeatChar(2, QChar(0x00E4)), QStringLiteral("ää"));
 
+    // nullptr stands for the null text, which is an empty text like any other.
     const struct {
         const char* s;
         const char* p;
@@ -187,15 +188,23 @@ TEST(StringRoutines, Examples)
     } affixes[] = {
         { "ab", "xab", false, false }, // longer than S
         { "", "", true, true },
+        { nullptr, "", true, true },
+        { "", nullptr, true, true },
+        { nullptr, nullptr, true, true },
+        { nullptr, "a", false, false },
         { "abc", "", true, true },
+        { "abc", nullptr, true, true },
         { "abc", "ab", true, false },
         { "abc", "bc", false, true },
         { "abc", "AB", false, false }, // case-sensitive
         { "abc", "abc", true, true },
     };
+    const auto text = [](const char* s) { return s ? QString::fromUtf8(s) : QString(); };
+    const auto shown = [](const char* s) { return s ? s : "(null)"; };
     for (const auto& c : affixes) {
-        EXPECT_EQ(HasPrefix(QString::fromUtf8(c.s), QString::fromUtf8(c.p)), c.prefix) << c.s << " / " << c.p;
-        EXPECT_EQ(HasSuffix(QString::fromUtf8(c.s), QString::fromUtf8(c.p)), c.suffix) << c.s << " / " << c.p;
+        ASSERT_EQ(text(c.s).isNull(), c.s == nullptr);
+        EXPECT_EQ(HasPrefix(text(c.s), text(c.p)), c.prefix) << shown(c.s) << " / " << shown(c.p);
+        EXPECT_EQ(HasSuffix(text(c.s), text(c.p)), c.suffix) << shown(c.s) << " / " << shown(c.p);
     }
 
     const struct {

@@ -9,6 +9,7 @@
 #include "client/fQuendalMain.h"
 #include "client/uLinkManFile.h"
 #include "core/uEMXmlParser.h"
+#include "LookSession.h"
 #include "platform/uDateFormat.h"
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <utime.h>
@@ -41,14 +41,10 @@ void WriteMail(const QString& folder, int k, const QString& from, const QString&
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir session; // a runtime and configuration folder of its own
-    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quendal"));
+    TLookSession session(argc, argv);
+    QApplication& app = session.App();
     const QString state = app.arguments().value(1, QStringLiteral("tree"));
-    QTemporaryDir program;
-    const QString exe = program.path() + QLatin1Char('/');
+    const QString exe = session.ProgramFolder();
     ProjectVar = new tProjectVar;
     ProjectVar->ExePath = exe;
     const QString post = exe + QStringLiteral("Pelvor/PostOfc/");

@@ -1,6 +1,7 @@
-// Shows one of Pelvor's file windows over sample folders (long names, many rows, an empty
-// folder), grabs the screen into the PNG file given with the desktop's "import" and ends. For a
-// look under a real X server (Xvfb); the window's size before and after showing goes to stdout.
+// Shows one of Pelvor's file windows over sample folders (long names, names led by blanks, many
+// rows, an empty folder), grabs the screen into the PNG file given with the desktop's "import"
+// and ends. For a look under a real X server (Xvfb); the window's size before and after showing
+// goes to stdout.
 //   tarnwick_files_look page|log|browser|browser-empty|viewer|seldir|print out.png
 #include "processor/ZFilBrw1.h"
 #include "processor/ZViewFil.h"
@@ -80,6 +81,9 @@ int main(int argc, char** argv)
     for (int d = 0; d < 40; ++d)
         Write(logs + QStringLiteral("Pelvor_%1.Log").arg(QDate(2024, 1, 1).addDays(d).toString(QStringLiteral("yyyyMMdd"))),
               LogText(50 + d));
+    // Names led by blanks, beside the same names without them.
+    Write(logs + QStringLiteral(" Pelvor_20240101.Log"), LogText(3));
+    Write(outbox + QStringLiteral(" 20240305000003_a_long_mail_file_name_with_a_subject.xml"), "<Mail>\n</Mail>\n");
     const QString today = logs + QStringLiteral("Pelvor_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".Log");
     Write(today, LogText(200));
 
