@@ -2,8 +2,8 @@
 // subject is 200 MB long, and a 200 MB file that is no XML at all (the size in MB is the first
 // argument, 200 by default). Cases: (a) In Box chosen and painted in the main window over a folder
 // holding one such file, with the peak and the kept resident size above the window before it;
-// (b) the mail window's loading of the subject mail, with its peak above the idle window against
-// the file's size. Each case runs in a child process of its own, so that one case's peak (VmHWM)
+// (b) the mail window's loading of either file, with its peak above the idle window against the
+// file's size. Each case runs in a child process of its own, so that one case's peak (VmHWM)
 // cannot hide another's; "kept" is the resident size after the case, once the C library has handed
 // back what it holds free.
 //
@@ -80,8 +80,9 @@ int List(const QString& folder)
     return 0;
 }
 
-// (b): the mail window's loading of the file, in a window that is shown and idle.
-int View(const QString& file)
+// (b): the mail window's loading of the file, in a window that is shown and idle; a mail with a
+// subject shows it.
+int View(const QString& file, bool withSubject)
 {
     TPelvorOpt::SetSettingsFolder(QFileInfo(file).path() + QLatin1Char('/'));
     SetClientMessageBox([](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
@@ -101,7 +102,7 @@ int View(const QString& file)
     window.SetEditMode(false);
     QCoreApplication::processEvents();
     const double ms = ElapsedMs(t);
-    if (window.edtSubject->text().isEmpty())
+    if (window.edtSubject->text().isEmpty() == withSubject)
         return 2;
     Report(ms, baseline);
     return 0;
@@ -153,7 +154,8 @@ int RunAll(qint64 megabytes)
         return 1;
     const qint64 subjectBytes = QFileInfo(subjectMail).size();
     const QString viewMail = root + QStringLiteral("view.xml");
-    if (!QFile::copy(subjectMail, viewMail))
+    const QString viewNoXml = root + QStringLiteral("noxml.xml");
+    if (!QFile::copy(subjectMail, viewMail) || !QFile::copy(noXmlFolder + QStringLiteral("/20260101120001.xml"), viewNoXml))
         return 1;
 
     std::printf("files of %lld MB; \"above start\" is the peak less the resident size before the case (the shown, idle "
@@ -162,6 +164,7 @@ int RunAll(qint64 megabytes)
     PrintRow("(a) In Box listed, a mail with a long subject", RunCase(QStringLiteral("list"), subjectFolder), subjectBytes);
     PrintRow("(a) In Box listed, a file that is no XML", RunCase(QStringLiteral("list"), noXmlFolder), bytes);
     PrintRow("(b) the mail with the long subject viewed", RunCase(QStringLiteral("view"), viewMail), subjectBytes);
+    PrintRow("(b) the file that is no XML viewed", RunCase(QStringLiteral("view-noxml"), viewNoXml), bytes);
     return 0;
 }
 
@@ -178,7 +181,9 @@ int main(int argc, char** argv)
         if (args[1] == QLatin1String("list"))
             return List(args[2]);
         if (args[1] == QLatin1String("view"))
-            return View(args[2]);
+            return View(args[2], true);
+        if (args[1] == QLatin1String("view-noxml"))
+            return View(args[2], false);
         std::fprintf(stderr, "unknown case %s\n", qPrintable(args[1]));
         return 1;
     }
