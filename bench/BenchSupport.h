@@ -39,12 +39,14 @@ double BestMs(int runs, Run&& run, Result& result)
     return best;
 }
 
-// What one case run in a child process printed: "<ms> <peak KB> <resident KB before the operation>".
+// What one case run in a child process printed: "<ms> <peak KB> <resident KB before the operation>",
+// and, when the case gives it, "<resident KB kept after the operation>".
 struct ChildCaseResult {
     bool ok = false;
     double ms = 0;
     long peakKb = 0;
     long baselineKb = 0;
+    long keptKb = 0;
 };
 
 // Runs "program name file" and reads its one line; not ok when it fails or prints something else.
@@ -58,9 +60,9 @@ inline ChildCaseResult RunChildCase(const QString& program, const QString& name,
         return r;
     }
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 3)
+    if (f.size() != 3 && f.size() != 4)
         return r;
-    return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong() };
+    return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong(), f.size() == 4 ? f[3].toLong() : 0 };
 }
 
 // The case line of a program run by the case (xmllint, a shell line), its peak being the

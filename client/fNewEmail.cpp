@@ -93,6 +93,14 @@ int MemoLines(const QPlainTextEdit* memo)
     return n;
 }
 
+// The text a field of the mail stands for: the whole text it was given from the mail when it holds
+// as much of its start as a line edit takes (at most its maximum length), else what it holds.
+QString FieldText(const QLineEdit* edit, const QString& given)
+{
+    const QString shown = edit->text();
+    return shown.size() == edit->maxLength() && given.size() > shown.size() && given.startsWith(shown) ? given : shown;
+}
+
 // The body of a mail as one text, without the blanks and line breaks around it.
 QString TrimmedLines(const QStringList& lines)
 {
@@ -622,9 +630,11 @@ void TfrmNewEmail::mmSaveClick()
 
 bool TfrmNewEmail::FillMail(TEMXmlParser& mail, bool checked)
 {
-    mail.SetVersion(edtVersion->text());
-    mail.SetMailtype(checked ? QStringLiteral("text/html") : edtType->text());
-    mail.SetMailtypeAttribute(edtTypeAtt->text());
+    // Texts longer than a line edit takes are carried whole from the mail they were shown of.
+    const TEMXmlParser& shown = *FEMXmlParser;
+    mail.SetVersion(FieldText(edtVersion, shown.Version()));
+    mail.SetMailtype(checked ? QStringLiteral("text/html") : FieldText(edtType, shown.Mailtype()));
+    mail.SetMailtypeAttribute(FieldText(edtTypeAtt, shown.MailtypeAttribute()));
     const QString invalid = TranslateText(QStringLiteral("Invalid Email Address: "));
     const QString pleaseCheck = TranslateText(QStringLiteral(", Please check!"));
     if (checked) {
@@ -664,7 +674,7 @@ bool TfrmNewEmail::FillMail(TEMXmlParser& mail, bool checked)
             (mail.*set)(i, parts.at(i));
         }
     }
-    mail.SetSubject(edtSubject->text());
+    mail.SetSubject(FieldText(edtSubject, shown.Subject()));
     mail.Body() = SplitLines(Web1->PageHtml());
     return true;
 }

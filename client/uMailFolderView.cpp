@@ -10,6 +10,19 @@ namespace {
 
 const QDate TDateTimeEpoch(1899, 12, 30);
 constexpr int CellTextLimit = 100;
+// What the cache keeps of From and Subject: more than a cell shows, never a whole long text.
+constexpr int CachedTextLimit = 255;
+
+// The first n characters of text; never half a character: a surrogate pair stays whole or goes
+// whole.
+QString LeftCharacters(const QString& Text, qsizetype n)
+{
+    if (Text.size() <= n)
+        return Text;
+    if (Text.at(n - 1).isHighSurrogate())
+        --n;
+    return Text.left(n);
+}
 
 qint64 DayNumber(TDateTime Value)
 {
@@ -58,13 +71,7 @@ QString FileDateText(TDateTime Value)
 
 QString GridCellText(const QString& Text)
 {
-    if (Text.size() <= CellTextLimit)
-        return Text;
-    // Never half a character: a surrogate pair stays whole or goes whole.
-    qsizetype n = CellTextLimit;
-    if (Text.at(n - 1).isHighSurrogate())
-        --n;
-    return Text.left(n);
+    return LeftCharacters(Text, CellTextLimit);
 }
 
 void TMailFolderView::SetFolder(const QString& Folder, int Filter)
@@ -102,7 +109,8 @@ bool TMailFolderView::ReloadFiles()
 void TMailFolderView::CacheFile(TMailHeaderReader& Reader, int ListIndex, const QString& Name)
 {
     TCacheEntry entry;
-    entry.Header = Reader.Read(Name);
+    const TMailFromSubject header = Reader.Read(Name);
+    entry.Header = { LeftCharacters(header.From, CachedTextLimit), LeftCharacters(header.Subject, CachedTextLimit) };
     entry.Size = FFiles.GetFileSize(ListIndex);
     entry.Date = FFiles.GetCreationDateTime(ListIndex);
     FCache.emplace(Name, std::move(entry));

@@ -54,7 +54,7 @@ public:
     // when the scan was stopped through its Abort; false, and the running scan left alone, when
     // asked for from one of its pumps.
     bool ReloadFiles();
-    // Reads From and Subject of every listed file into a new cache.
+    // Reads From and Subject of every listed file into a new cache (see CachedHeader).
     void LoadDirXmlList();
     // Reads the files that are new or changed since the cache took them, drops gone ones.
     void RefreshDirXmlList();
@@ -69,7 +69,8 @@ public:
     QString FullFileName(int ListIndex) const;
     // The text of a cell of the file of list index i (column 5 as a whole number).
     QString CellText(int ListIndex, int Column) const;
-    // The cached From / Subject of a file; empty texts when the cache holds none.
+    // The cached From / Subject of a file, each at most its first 255 characters; empty texts
+    // when the cache holds none.
     TMailFromSubject CachedHeader(int ListIndex) const;
 
     // The grid's search: the files that pass the filter in list order, each first tested for a

@@ -50,7 +50,38 @@ pugi::xml_node AddLeaf(pugi::xml_node parent, const char* name, const QByteArray
 
 QString ElementText(const pugi::xml_node& element, const TXmlSource& source)
 {
-    return QString::fromUtf8(XmlElementText(element, source));
+    return XmlElementString(element, source);
+}
+
+bool IsNamed(const pugi::xml_node& node, const char* name)
+{
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+bool HoldsLongText(const pugi::xml_node& element, const TXmlSource& source)
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata && source.LongText(child))
+            return true;
+    return false;
+}
+
+// Whether a text that the document takes as a string (not an attachment's data) is a long text:
+// under the root, in the first message, or a file name.
+bool HoldsLongStringText(const pugi::xml_node& root, const TXmlSource& source)
+{
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (HoldsLongText(child, source))
+            return true;
+        if (!IsNamed(child, "message"))
+            continue;
+        for (pugi::xml_node part = child.first_child(); part; part = part.next_sibling()) {
+            if (HoldsLongText(part, source) || (IsNamed(part, "attachment") && HoldsLongText(part.child("filename"), source)))
+                return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -240,9 +271,18 @@ bool TEMXmlParser::Load(const QString& FullFileName, bool leaveData, QString* er
         TXmlSource source;
         readable = leaveData ? LoadXmlFileLeavingLongTexts(FullFileName, XpObjModel, source, error)
                              : LoadXmlFile(FullFileName, XpObjModel, source, error);
+        // A long text that becomes a string (a subject of many megabytes) is read from the file
+        // once its bytes are given back, so that the string (two bytes a character) never lies
+        // beside the whole file; attachment data is then taken from the file too.
+        const bool fromFile = readable && !leaveData && HoldsLongStringText(XpObjModel.document_element(), source)
+            && source.LeaveLongTextsInFile();
         if (readable)
             ParseDocument(source);
         XpObjModel.reset();
+        if (fromFile)
+            for (const auto& item : FElmAttachments)
+                if (!item->TakeFiledataFromFile())
+                    throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
     } catch (...) {
         XpObjModel.reset();
         // A mail file that cannot be read keeps what was read before the failure.

@@ -1,6 +1,7 @@
 #include "uMailHeaderReader.h"
-#include "uEMXmlParser.h"
+#include "platform/uAnsiCodePage.h"
 #include "uXmlFile.h"
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -74,19 +75,11 @@ QByteArray RootName(QByteArrayView bytes)
     return {};
 }
 
-} // namespace
-
-bool TMailHeaderReader::ReadClosedPart(TMailFromSubject& Result)
+// From and Subject of the first "message" below the root, the last of each there.
+bool TakeFromSubject(const pugi::xml_document& document, TMailFromSubject& result)
 {
-    // The part ends inside "message" inside the root: closed so, it reads as a whole file does.
-    const QByteArray root = RootName(FBytes);
-    if (root.isEmpty() || root.startsWith('!'))
-        return false;
-    FBytes.append("</message></").append(root).append('>');
-    if (!ParseXmlBytes(FBytes, FDocument))
-        return false;
     pugi::xml_node message;
-    for (pugi::xml_node child = FDocument.document_element().first_child(); child; child = child.next_sibling())
+    for (pugi::xml_node child = document.document_element().first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && std::strcmp(child.name(), "message") == 0) {
             message = child;
             break;
@@ -97,40 +90,73 @@ bool TMailHeaderReader::ReadClosedPart(TMailFromSubject& Result)
         if (child.type() != pugi::node_element)
             continue;
         if (std::strcmp(child.name(), "from") == 0)
-            Result.From = QString::fromUtf8(XmlElementText(child));
+            result.From = QString::fromUtf8(XmlElementText(child));
         else if (std::strcmp(child.name(), "subject") == 0)
-            Result.Subject = QString::fromUtf8(XmlElementText(child));
+            result.Subject = QString::fromUtf8(XmlElementText(child));
     }
     return true;
 }
 
+} // namespace
+
+bool TMailHeaderReader::ReadClosedPart(qsizetype stop, TMailFromSubject& Result)
+{
+    FPart.resize(0);
+    FPart.append(FBytes.constData(), stop);
+    // Where the file's encoding is decided by all of its bytes, the bytes read decide it.
+    if (ReadingDependsOnRest(FPart) && IsValidUtf8(FPart) && !IsValidUtf8(FBytes.constData(), FBytes.size() - IncompleteUtf8Tail(FBytes)))
+        FPart = Windows1252ToUnicode(FPart).toUtf8();
+    // The part ends inside "message" inside the root: closed so, it reads as a whole file does.
+    const QByteArray root = RootName(FPart);
+    if (root.isEmpty() || root.startsWith('!'))
+        return false;
+    FPart.append("</message></").append(root).append('>');
+    return ParseXmlBytes(FPart, FDocument) && TakeFromSubject(FDocument, Result);
+}
+
+bool TMailHeaderReader::ReadPrefix(TMailFromSubject& Result)
+{
+    return ParseXmlPrefix(FBytes, FDocument) && TakeFromSubject(FDocument, Result);
+}
+
 TMailFromSubject TMailHeaderReader::Read(const QString& FullFileName)
 {
+    TMailFromSubject result;
     FBytes.resize(0); // keeps its room for the next file
-    if (FFile.Open(FullFileName)) {
-        for (qint64 piece = FirstPiece;; piece *= 2) {
-            if (FFile.ReadMore(FBytes, piece) <= 0)
-                break; // the whole file, or a failed read: the mail document reads it
-            const qsizetype stop = StopPlace(FBytes);
-            if (stop == -2)
-                break;
-            if (stop >= 0) {
-                FBytes.truncate(stop);
-                TMailFromSubject result;
-                if (!ReadingDependsOnRest(FBytes) && ReadClosedPart(result)) {
-                    FFile.Close();
-                    FDocument.reset();
-                    return result;
-                }
-                break;
-            }
+    if (!FFile.Open(FullFileName))
+        return result;
+    // Cutting at the body is tried until it is known not to serve this file.
+    bool closable = true;
+    bool whole = false;
+    for (qint64 piece = FirstPiece; !whole && FBytes.size() < MailHeaderPrefixBytes; piece *= 2) {
+        const qint64 n = FFile.ReadMore(FBytes, std::min<qint64>(piece, MailHeaderPrefixBytes - FBytes.size()));
+        if (n < 0) {
+            FFile.Close();
+            return result;
         }
-        FFile.Close();
+        whole = n == 0;
+        const qsizetype stop = whole || !closable ? -1 : StopPlace(FBytes);
+        if (stop == -2)
+            closable = false;
+        if (stop >= 0) {
+            if (ReadClosedPart(stop, result)) {
+                FFile.Close();
+                FDocument.reset();
+                return result;
+            }
+            closable = false;
+        }
     }
+    // A file of exactly the bound's size ends here too.
+    if (!whole) {
+        whole = FFile.ReadMore(FBytes, 1) == 0;
+        FBytes.truncate(MailHeaderPrefixBytes);
+    }
+    FFile.Close();
+    if (!(whole ? ParseXmlBytes(FBytes, FDocument) && TakeFromSubject(FDocument, result) : ReadPrefix(result)))
+        result = TMailFromSubject();
     FDocument.reset();
-    TEMXmlParser parser;
-    parser.LoadFromFile(FullFileName);
-    return {parser.From(), parser.Subject()};
+    return result;
 }
 
 TMailFromSubject ReadMailFromSubject(const QString& FullFileName)

@@ -1,16 +1,24 @@
-// From and Subject of a mail file without reading its body and attachments: the file is read a
-// piece at a time only until the body or the first attachment begins, once the "from" and the
-// "subject" elements have been met before it; that part, closed, is read as the mail document
-// reads a whole file. A file where that does not hold (the body first, no body, an unusual
-// nesting, a part that does not close as a mail file does, texts whose encoding only the whole
-// file decides) is read whole by the mail document. The texts then equal the mail document's,
-// except that a "from" or "subject" repeated after the body is not seen, and that a file broken
-// only after the body still gives its From and Subject.
+// From and Subject of a mail file without reading its body and attachments, and never more than
+// the first MailHeaderPrefixBytes of it, whatever the file holds: the file is read a piece at a
+// time until the body or the first attachment begins, once the "from" and the "subject" elements
+// have been met before it; that part, closed, is read as the mail document reads a whole file. A
+// file where that does not hold (the body first, no body, an unusual nesting, a part that does not
+// close as a mail file does) is read whole when it ends within the bound, else as far as the bound
+// goes: its texts are then those that lie there, cut where the bound cuts them.
+//
+// The texts equal the mail document's for every file whose texts lie within the bound, except
+// that a "from" or "subject" repeated after the body is not seen, that a file broken only after
+// what was read still gives its From and Subject, and that a file without a byte-order mark or a
+// declared encoding is taken for UTF-8 or Windows-1252 by the bytes read, not by the whole file.
 #pragma once
 #include "platform/uFileHead.h"
 #include <QByteArray>
 #include <QString>
 #include <pugixml.hpp>
+
+// The most of a mail file that the reader reads: far more than the texts before the body of any
+// usual mail (a To list of some 30,000 addresses), and a bound on what a hostile file costs.
+inline constexpr qint64 MailHeaderPrefixBytes = 1024 * 1024;
 
 struct TMailFromSubject {
     QString From;
@@ -23,11 +31,15 @@ public:
     TMailFromSubject Read(const QString& FullFileName);
 
 private:
-    // The part read so far, closed, into Result; false when it does not read as a mail file.
-    bool ReadClosedPart(TMailFromSubject& Result);
+    // The bytes read so far up to stop (where the body or an attachment begins), closed, into
+    // Result; false when they do not read as a mail file so.
+    bool ReadClosedPart(qsizetype stop, TMailFromSubject& Result);
+    // The bytes read, the bound's worth of a longer file, into Result.
+    bool ReadPrefix(TMailFromSubject& Result);
 
     TFileHead FFile;
-    QByteArray FBytes;
+    QByteArray FBytes; // what has been read of the file
+    QByteArray FPart;  // the part that is parsed, closed
     pugi::xml_document FDocument;
 };
 

@@ -544,10 +544,9 @@ namespace {
 // (growing one, or resizing an empty one, reserves up to half as much again: a mail file with a
 // large attachment would cost that at the peak). Read a piece at a time, each flagged while it is
 // still in the processor's cache, when flags is given.
-bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
+bool ReadFileBytes(QFile& file, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
 {
     buffer.clear();
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(error, file.errorString());
     const qint64 expected = file.size();
@@ -577,6 +576,12 @@ bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std:
         return Fail(error, file.errorString());
     }
     return true;
+}
+
+bool ReadFileBytes(const QString& path, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
+{
+    QFile file(path);
+    return ReadFileBytes(file, buffer, error, flags);
 }
 
 // A text this long is worth setting aside from the parser.
@@ -657,6 +662,101 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
     if (!PrepareXmlBytes(buffer, prepared, why))
         return Fail(error, why);
     return ParsePrepared(buffer.data() + prepared.Start, size_t(buffer.size() - prepared.Start), prepared.Start, prepared.Encoding, doc, error);
+}
+
+namespace {
+
+// How many bytes at the end of bytes begin a character whose further bytes are missing: in UTF-16
+// or UTF-32 when a byte-order mark or the form of the first "<" says so (as the reader sees them
+// first), else in UTF-8.
+qsizetype IncompleteCharacterTail(const QByteArray& bytes)
+{
+    const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(bytes, u'<');
+    switch (wide.value_or(QStringConverter::Utf8)) {
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return bytes.size() % 4;
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE: {
+        const qsizetype odd = bytes.size() % 2;
+        if (bytes.size() - odd < 2)
+            return odd;
+        // A first unit of a pair whose second unit is missing.
+        const auto* last = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - odd - 2);
+        const unsigned char high = *wide == QStringConverter::Utf16BE ? last[0] : last[1];
+        return odd + ((high & 0xFC) == 0xD8 ? 2 : 0);
+    }
+    default:
+        return IncompleteUtf8Tail(bytes);
+    }
+}
+
+// Where the markup of bytes[start, end) stands at its end: a CDATA section still open is closed,
+// so that its text counts; any other construct still open (a tag, a comment, a processing
+// instruction, a document type) goes, and so does a reference at the end that is not closed.
+void CloseCutMarkup(QByteArray& bytes, qsizetype start)
+{
+    const qsizetype cdata = bytes.lastIndexOf("<![CDATA[");
+    if (cdata >= start && bytes.indexOf("]]>", cdata) < 0) {
+        bytes.append("]]>");
+        return;
+    }
+    const qsizetype comment = bytes.lastIndexOf("<!--");
+    if (comment >= start && bytes.indexOf("-->", comment + 4) < 0) {
+        bytes.truncate(comment);
+    } else if (const qsizetype lt = bytes.lastIndexOf('<'); lt >= start) {
+        // A tag ends at the first ">" outside quotes; a processing instruction or a document
+        // type at a ">" too, so that one without it is open.
+        bool closed = false;
+        char quote = 0;
+        for (qsizetype at = lt + 1; at < bytes.size() && !closed; ++at) {
+            const char c = bytes.at(at);
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else
+                closed = c == '>';
+        }
+        if (!closed)
+            bytes.truncate(lt);
+    }
+    const qsizetype amp = bytes.lastIndexOf('&');
+    if (amp >= start && amp > bytes.lastIndexOf('>') && bytes.indexOf(';', amp) < 0)
+        bytes.truncate(amp);
+}
+
+} // namespace
+
+bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc)
+{
+    doc.reset();
+    // A character cut by the end goes first, so that it does not make UTF-8 look like another
+    // encoding nor turn into a replacement character.
+    buffer.truncate(buffer.size() - IncompleteCharacterTail(buffer));
+    TPreparedBytes prepared;
+    QString why;
+    if (!PrepareXmlBytes(buffer, prepared, why))
+        return false;
+    if (prepared.Encoding == pugi::encoding_latin1) {
+        // Made UTF-8 here, so that the parser's offsets are those of the buffer it is given.
+        buffer = QString::fromLatin1(buffer.constData() + prepared.Start, buffer.size() - prepared.Start).toUtf8();
+        prepared.Start = 0;
+    }
+    CloseCutMarkup(buffer, prepared.Start);
+    // The parser takes the last byte of its buffer for the end mark: a blank there, so that a
+    // text that runs to the end keeps its last character.
+    buffer.append(' ');
+    const size_t size = size_t(buffer.size() - prepared.Start);
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(buffer.data() + prepared.Start, size, ParseOptions, pugi::encoding_utf8);
+    // The parser keeps what it read before an error; elements still open when the bytes run out
+    // are reported at their very end.
+    if (result || (result.status == pugi::status_end_element_mismatch && size_t(result.offset) + 1 == size))
+        return true;
+    doc.reset();
+    return false;
 }
 
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error, TXmlParse how)
@@ -748,9 +848,27 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
     doc.reset();
     source = TXmlSource();
     TPreparedBytes prepared;
-    if (!ReadFileBytes(path, source.Bytes, error, &prepared.Flags))
+    auto file = std::make_shared<QFile>(path);
+    if (!ReadFileBytes(*file, source.Bytes, error, &prepared.Flags))
         return false;
-    return ParseSource(doc, source, prepared, error);
+    const char* const read = source.Bytes.constData();
+    const qsizetype size = source.Bytes.size();
+    if (!ParseSource(doc, source, prepared, error))
+        return false;
+    // The long texts lie in the file where they lie in Bytes as long as these are its bytes as
+    // read (any change of encoding or character makes new bytes).
+    if (!source.LongTexts.empty() && source.Bytes.constData() == read && source.Bytes.size() == size)
+        source.ReadFrom = std::move(file);
+    return true;
+}
+
+bool TXmlSource::LeaveLongTextsInFile()
+{
+    if (!ReadFrom)
+        return false;
+    File = std::move(ReadFrom);
+    Bytes = QByteArray();
+    return true;
 }
 
 bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n)
@@ -760,9 +878,14 @@ bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n)
 
 bool TXmlSource::ReadLongText(const TLongText& text, char* out) const
 {
+    return ReadLongText(text, 0, out, text.Length);
+}
+
+bool TXmlSource::ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const
+{
     if (File)
-        return ReadFileAt(*File, text.Offset, out, text.Length);
-    std::memcpy(out, Bytes.constData() + text.Offset, size_t(text.Length));
+        return ReadFileAt(*File, text.Offset + at, out, n);
+    std::memcpy(out, Bytes.constData() + text.Offset + at, size_t(n));
     return true;
 }
 
@@ -1085,38 +1208,103 @@ QByteArray XmlElementText(const pugi::xml_node& element)
     return XmlElementText(element, TXmlSource());
 }
 
-QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source)
+namespace {
+
+// The long text a text or CDATA child stands for, or nullptr.
+const TXmlSource::TLongText* LongTextOf(const pugi::xml_node& child, const TXmlSource& source)
 {
-    const auto longTextOf = [&source](const pugi::xml_node& child) {
-        return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
-    };
-    // The text is measured first and made at its exact size: it may be a large attachment.
+    return child.type() == pugi::node_pcdata ? source.LongText(child) : nullptr;
+}
+
+// The size in bytes of an element's text: its text and CDATA children joined with one space.
+qsizetype ElementTextBytes(const pugi::xml_node& element, const TXmlSource& source)
+{
     qsizetype size = -1;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            const TXmlSource::TLongText* longText = longTextOf(child);
+            const TXmlSource::TLongText* longText = LongTextOf(child, source);
             size += (longText ? longText->Length : qsizetype(std::strlen(child.value()))) + 1;
         }
-    QByteArray text;
-    if (size <= 0)
-        return text;
-    text.reserve(size);
-    bool first = true;
+    return std::max<qsizetype>(size, 0);
+}
+
+// Gives take the bytes of an element's text a piece at a time, in order, and whether a piece is
+// the text's first: its text and CDATA children joined with one space, a long text left in the
+// file read from there in pieces that end where a character ends.
+template <class Take>
+void ForEachTextPiece(const pugi::xml_node& element, const TXmlSource& source, Take take)
+{
+    bool textStart = true;
+    const auto give = [&take, &textStart](QByteArrayView bytes) {
+        take(bytes, textStart);
+        textStart = false;
+    };
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
             continue;
-        if (!first)
-            text += ' ';
-        first = false;
-        const TXmlSource::TLongText* longText = longTextOf(child);
+        if (!textStart)
+            give(" ");
+        const TXmlSource::TLongText* longText = LongTextOf(child, source);
         if (!longText) {
-            text += child.value();
-            continue;
+            give(child.value());
+        } else if (!source.File) {
+            give(QByteArrayView(source.Bytes.constData() + longText->Offset, longText->Length));
+        } else {
+            // The part of a character not whole in a piece goes before the next piece.
+            constexpr qsizetype Piece = 64 * 1024;
+            QByteArray piece(Piece + 4, Qt::Uninitialized);
+            qsizetype kept = 0;
+            for (qsizetype at = 0; at < longText->Length;) {
+                const qsizetype n = std::min(Piece, longText->Length - at);
+                if (!source.ReadLongText(*longText, at, piece.data() + kept, n))
+                    throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
+                at += n;
+                const qsizetype held = kept + n;
+                kept = at < longText->Length ? IncompleteUtf8Tail(piece.constData(), held) : 0;
+                give(QByteArrayView(piece.constData(), held - kept));
+                std::memmove(piece.data(), piece.constData() + held - kept, size_t(kept));
+            }
         }
-        const qsizetype at = text.size();
-        text.resize(at + longText->Length);
-        if (!source.ReadLongText(*longText, text.data() + at))
-            throw EInOutError(QStringLiteral("The file has changed while it was read"), 0);
     }
+}
+
+// Appends UTF-8 bytes that begin and end with whole characters to text, decoded as
+// QString::fromUtf8 decodes the whole text (which drops a byte-order mark's character at its
+// start only); the caller has reserved room for a character a byte.
+void AppendUtf8(QString& text, QByteArrayView bytes, bool textStart)
+{
+    const qsizetype at = text.size();
+    text.resize(at + bytes.size());
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (!textStart)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
+    const QChar* end = decoder.appendToBuffer(text.data() + at, bytes);
+    text.truncate(end - text.constData());
+}
+
+// An element's text, measured first and made once at that size (never more characters than
+// bytes): it may be a large attachment. append adds a piece to it.
+template <class Text, class Append>
+Text CollectElementText(const pugi::xml_node& element, const TXmlSource& source, Append append)
+{
+    const qsizetype size = ElementTextBytes(element, source);
+    Text text;
+    if (size == 0)
+        return text;
+    text.reserve(size);
+    ForEachTextPiece(element, source, [&text, &append](QByteArrayView piece, bool textStart) { append(text, piece, textStart); });
     return text;
+}
+
+} // namespace
+
+QString XmlElementString(const pugi::xml_node& element, const TXmlSource& source)
+{
+    return CollectElementText<QString>(element, source, &AppendUtf8);
+}
+
+QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source)
+{
+    return CollectElementText<QByteArray>(element, source, [](QByteArray& text, QByteArrayView piece, bool) { text.append(piece); });
 }

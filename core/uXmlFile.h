@@ -24,6 +24,12 @@ class QFile;
 // otherwise, when error is given, it receives why not.
 bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error = nullptr);
 
+// Parses the first bytes of an XML file as ParseXmlBytes parses a whole one: true when they are
+// well-formed as far as they go, elements still open at their end included (doc then holds what
+// they give). The caller cuts them where a text or a tag ends, never inside a tag, a reference or
+// a character.
+bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc);
+
 // Whether the bytes that follow the first bytes of a file (head) may change how ParseXmlBytes
 // reads those: the file has no byte-order mark, is not wide and names no encoding the parser
 // knows, so it reads as UTF-8 only when all of it is valid UTF-8 (else as Windows-1252), and the
@@ -58,12 +64,18 @@ struct TXmlSource {
     // Set when the long texts were left in the file instead of being read into Bytes (which is then
     // empty): the file, kept open, and their offsets are in it.
     std::shared_ptr<QFile> File;
+    // The file Bytes were read from, kept open when it holds the long texts where Bytes hold them.
+    std::shared_ptr<QFile> ReadFrom;
 
     // The long text that the text node stands for, or nullptr.
     const TLongText* LongText(const pugi::xml_node& text) const;
-    // Reads a long text into out (Length bytes); false when it cannot be read (the file has been
-    // cut short since).
+    // Reads a long text into out (Length bytes), or n of its bytes from its byte at; false when
+    // they cannot be read (the file has been cut short since).
     bool ReadLongText(const TLongText& text, char* out) const;
+    bool ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const;
+    // Gives Bytes back and reads the long texts from the file from now on, when it holds them;
+    // true when it does. The tree, parsed from Markup, stays as it is.
+    bool LeaveLongTextsInFile();
 };
 
 // Reads n bytes of the file from offset into out; false when they cannot be read (the file has
@@ -106,3 +118,6 @@ QByteArray XmlSafeUtf8(const QByteArray& bytes);
 QByteArray XmlElementText(const pugi::xml_node& element);
 // The same for a tree loaded with its source: long texts are taken from the file's bytes.
 QByteArray XmlElementText(const pugi::xml_node& element, const TXmlSource& source);
+// That text, as UTF-8 decoded, made straight as a string: a long text is never held as bytes
+// beside it, and one left in the file is decoded from there a piece at a time.
+QString XmlElementString(const pugi::xml_node& element, const TXmlSource& source);

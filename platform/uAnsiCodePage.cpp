@@ -57,6 +57,20 @@ bool IsValidUtf8(const char* p, qsizetype n)
     return true;
 }
 
+qsizetype IncompleteUtf8Tail(const char* p, qsizetype n)
+{
+    const auto continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
+    // Back up to the lead byte of the last character.
+    qsizetype lead = n - 1;
+    while (lead >= 0 && n - lead <= 4 && continuation(p[lead]))
+        --lead;
+    if (lead < 0)
+        return 0;
+    const auto b = static_cast<unsigned char>(p[lead]);
+    const qsizetype need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return n - lead < need ? n - lead : 0;
+}
+
 QString Windows1252ToUnicode(const QByteArray& bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);

@@ -10,6 +10,12 @@
 bool IsValidUtf8(const char* p, qsizetype n);
 inline bool IsValidUtf8(const QByteArray& bytes) { return IsValidUtf8(bytes.constData(), bytes.size()); }
 
+// How many of the n bytes at p, at their end, begin a UTF-8 character whose further bytes are
+// missing (bytes cut off in the middle of a character); 0 when the last character is whole or the
+// bytes end in no such beginning.
+qsizetype IncompleteUtf8Tail(const char* p, qsizetype n);
+inline qsizetype IncompleteUtf8Tail(const QByteArray& bytes) { return IncompleteUtf8Tail(bytes.constData(), bytes.size()); }
+
 // Windows-1252 bytes as text. The five bytes the code page leaves unused (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) become the control characters of the same value, as Windows converts them.
 QString Windows1252ToUnicode(const QByteArray& bytes);

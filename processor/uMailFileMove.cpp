@@ -125,3 +125,9 @@ TMoveOutcome MoveMailFile(const QString& source, const QString& targetFolder, co
     }
     return outcome;
 }
+
+QString FolderWriteError(const QString& folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral(".pelvor-probe-XXXXXX.tmp"));
+    return probe.open() ? QString() : probe.errorString();
+}

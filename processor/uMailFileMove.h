@@ -25,3 +25,8 @@ struct TMoveOutcome {
 // written under a temporary name in the target folder and renamed into place once complete, then
 // the original deleted. A target folder that is the source's own folder moves nothing.
 TMoveOutcome MoveMailFile(const QString& source, const QString& targetFolder, const QString& name);
+
+// Why no file can be made in folder (ending with "/"), and so none removed or renamed there either;
+// empty when one can. A temporary file of a name no reader of mail files picks up is made there
+// and removed at once.
+QString FolderWriteError(const QString& folder);

@@ -59,6 +59,7 @@ struct TOutboxSender::TOutboxMail {
 
 TOutboxSender::TOutboxSender()
     : MailSMTP(std::make_unique<TSmtpClient>())
+    , FFolderCheck(&FolderWriteError)
 {
 }
 
@@ -96,6 +97,14 @@ void TOutboxSender::SendOutboxFiles(IDispatchContext& ctx)
         const TOutboxFileIdentity identity = TSentOutboxRecord(options.LogFilePath()).Enabled()
             ? IdentifyOutboxFile(options.OutboxDir(), name)
             : TOutboxFileIdentity();
+        // A mail whose file could neither leave the outbox nor be recorded as sent would go
+        // again at the next start: it waits in the outbox until one of them can be done.
+        if (const QString why = WouldBeSentAgain(options, identity); !why.isEmpty()) {
+            const QString text = QStringLiteral("The mail file %1 is not sent: %2; it stays in the outbox").arg(name, why);
+            ctx.ShowStatus(QStringLiteral("Sending..."), text, skFailure);
+            ctx.AddLog(text);
+            return;
+        }
         // A fresh document for every file: nothing of an earlier mail can reach this one.
         TEMXmlParser document;
         TOutboxMail mail = ReadOutboxFile(path, options, document);
@@ -545,6 +554,29 @@ QString TOutboxSender::RecordSent(const TPelvorOpt& options, const TOutboxFileId
     const QString error = record.Put(TSentOutboxEntry { identity, QString() });
     recorded = error.isEmpty();
     return error;
+}
+
+QString TOutboxSender::WouldBeSentAgain(const TPelvorOpt& options, const TOutboxFileIdentity& identity) const
+{
+    // A file that can leave the outbox is moved to the sent-files folder or, failing that,
+    // renamed where it lies.
+    const QString outboxError = FFolderCheck(options.OutboxDir());
+    if (outboxError.isEmpty())
+        return {};
+    const TSentOutboxRecord record(options.LogFilePath());
+    QString recordError;
+    if (!record.Enabled())
+        recordError = QStringLiteral("no log folder is set");
+    else if (!identity.IsValid())
+        recordError = QStringLiteral("the file cannot be read");
+    else if (const QString folder = QFileInfo(record.Path()).path() + QLatin1Char('/'); !QDir().mkpath(folder))
+        recordError = QStringLiteral("the folder %1 cannot be made").arg(folder);
+    else
+        recordError = FFolderCheck(folder);
+    if (recordError.isEmpty())
+        return {};
+    return QStringLiteral("the outbox cannot be changed (%1) and the record of sent files cannot be written (%2), so it could be sent again")
+        .arg(outboxError, recordError);
 }
 
 void TOutboxSender::MoveToSentFiles(IDispatchContext& ctx, const QString& name, const TOutboxFileIdentity& identity, bool recorded)

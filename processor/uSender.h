@@ -6,6 +6,7 @@
 #include "processor/uDispatchContext.h"
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TSmtpClient;
@@ -23,6 +24,11 @@ public:
     // One pass: connects once, sends the outbox files one after the other, ends at the first
     // failure or when the outbox is empty.
     void SendOutboxFiles(IDispatchContext& ctx) override;
+
+    // Why no file can be made in a folder, empty when one can (FolderWriteError unless a test puts
+    // in another).
+    using TFolderCheck = std::function<QString(const QString& folder)>;
+    void SetFolderCheck(TFolderCheck check) { FFolderCheck = std::move(check); }
 
 private:
     enum class TSendResult {
@@ -44,6 +50,9 @@ private:
     // Records a file whose mail the server has just accepted; recorded tells whether the record is
     // on disk. The reason when it could not be written, else empty (also when there is no record).
     QString RecordSent(const TPelvorOpt& options, const TOutboxFileIdentity& identity, bool& recorded);
+    // Why a file could be sent again if it were sent now: it could neither be taken out of the
+    // outbox (moved or renamed) nor recorded as sent. Empty when one of them can be done.
+    QString WouldBeSentAgain(const TPelvorOpt& options, const TOutboxFileIdentity& identity) const;
     void MoveToSentFiles(IDispatchContext& ctx, const QString& name, const TOutboxFileIdentity& identity, bool recorded);
     // Takes a recorded (sent) file out of the outbox when that works now; true when it is out and
     // its record gone.
@@ -63,6 +72,7 @@ private:
     // taken out of the outbox and are in no durable record (no log folder to keep it in): never
     // sent again while the process runs.
     QHash<QString, QString> FDoneFiles;
+    TFolderCheck FFolderCheck;
 };
 
 // The SMTP client's settings for a pass: the server, the greeting name "Send", the login with the

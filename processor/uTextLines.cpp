@@ -23,16 +23,10 @@ QString DecodeWholeCharacters(QByteArray bytes)
     while (head < bytes.size() && head < 3 && continuation(bytes[head]))
         ++head;
     QByteArray whole = bytes.mid(head);
-    // A character cut off at the end: back up to its lead byte and see whether it is complete.
-    qsizetype lead = whole.size() - 1;
-    while (lead >= 0 && whole.size() - lead <= 4 && continuation(whole[lead]))
-        --lead;
-    if (lead >= 0) {
-        const uchar b = uchar(whole[lead]);
-        const qsizetype need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (whole.size() - lead < need && IsValidUtf8(whole.constData(), lead))
-            whole.truncate(lead);
-    }
+    // A character cut off at the end goes when what comes before it is UTF-8.
+    const qsizetype tail = IncompleteUtf8Tail(whole);
+    if (tail > 0 && IsValidUtf8(whole.constData(), whole.size() - tail))
+        whole.truncate(whole.size() - tail);
     if (IsValidUtf8(whole))
         return QString::fromUtf8(whole);
     return Windows1252ToUnicode(bytes);

@@ -184,6 +184,8 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
                 // inconsistently it would remove one item per pass.
                 if (static_cast<long long>(last) - L + 1 < count / 8)
                     --unbalancedLeft;
+                if (last >= R)
+                    return true;
                 L = last + 1;
                 continue;
             }
@@ -193,19 +195,24 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
         bool wasPartitioned = false;
         if (!PartitionInBlocks(L, R, SortOrder, place, wasPartitioned))
             return false;
-        int leftEnd = place - 1;
-        int rightStart = place + 1;
+        // The parts on either side of the pivot; an empty right part (the pivot at R) has no
+        // first index, which past the top of the int range would not be one.
+        const long long leftCount = static_cast<long long>(place) - L;
+        const long long rightCount = static_cast<long long>(R) - place;
+        const int leftEnd = place - 1;
+        const int rightStart = rightCount > 0 ? place + 1 : R;
         // A part smaller than an eighth of the range counts against the budget. While budget is
         // left, a few items of each part are exchanged with items a quarter into it, as pdqsort
         // does: that breaks the patterns (organ pipes, runs) that made the pivot a poor one, so
         // the next partitions are balanced again instead of using the budget up.
-        const bool unbalanced = std::min(static_cast<long long>(leftEnd) - L, static_cast<long long>(R) - rightStart) + 1 < count / 8;
+        const bool unbalanced = std::min(leftCount, rightCount) < count / 8;
         if (unbalanced && --unbalancedLeft > 0) {
             BreakPatterns(L, leftEnd);
-            BreakPatterns(rightStart, R);
+            if (rightCount > 0)
+                BreakPatterns(rightStart, R);
         }
-        bool leftOpen = L < leftEnd;
-        bool rightOpen = rightStart < R;
+        bool leftOpen = leftCount > 1;
+        bool rightOpen = rightCount > 1;
         if (!unbalanced && wasPartitioned) {
             // The range was partitioned already and is likely ordered: a part that an insertion
             // sort finishes with a few exchanges is done, the others are sorted on.
@@ -250,32 +257,34 @@ bool TzQuickSort::SortTwo(int L, int R, int SortOrder)
     const CompareCall::Bound compare = FSortCompare.Bind();
     const ExchangeCall::Bound exchange = FSortExchange.Bind();
     Ticks ticks(*this);
-    int i = L;
-    int j = R;
+    // The scans may step one past the range's last index, which at the top of the int range is
+    // no int.
+    long long i = L;
+    long long j = R;
     int p = static_cast<int>((static_cast<long long>(L) + R) / 2);
     while (i < j) {
         if (FAbort)
             return false;
         ticks.Count();
-        while (compare(i, p, SortOrder) < 0 && i < R) {
+        while (compare(static_cast<int>(i), p, SortOrder) < 0 && i < R) {
             ticks.Count();
             if (FAbort)
                 return false;
             ++i;
         }
         ticks.Count();
-        while (compare(j, p, SortOrder) > 0 && j > L) {
+        while (compare(static_cast<int>(j), p, SortOrder) > 0 && j > L) {
             ticks.Count();
             if (FAbort)
                 return false;
             --j;
         }
         if (i < j) {
-            exchange(i, j);
+            exchange(static_cast<int>(i), static_cast<int>(j));
             if (p == i)
-                p = j;
+                p = static_cast<int>(j);
             else if (p == j)
-                p = i;
+                p = static_cast<int>(i);
         }
         if (i <= j) {
             ++i;
@@ -312,10 +321,12 @@ bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, boo
     const CompareCall::Bound compare = FSortCompare.Bind();
     const ExchangeCall::Bound exchange = FSortExchange.Bind();
     Ticks ticks(*this);
-    const auto isLess = [&](int index) { return compare(index, L, SortOrder) < 0; };
+    const auto isLess = [&](long long index) { return compare(static_cast<int>(index), L, SortOrder) < 0; };
 
     // The runs already in place at both ends are passed over first; an ordered range ends here.
-    int first = L + 1;
+    // Indexes are counted wider than an int: a scan may step one past R, the top of the int
+    // range included.
+    long long first = static_cast<long long>(L) + 1;
     for (;;) {
         if (FAbort)
             return false;
@@ -326,7 +337,7 @@ bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, boo
             break;
         ++first;
     }
-    int last = R;
+    long long last = R;
     while (last > first) {
         if (FAbort)
             return false;
@@ -337,14 +348,14 @@ bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, boo
     }
     wasPartitioned = first >= last;
     if (!wasPartitioned) {
-        exchange(first, last);
+        exchange(static_cast<int>(first), static_cast<int>(last));
         ++first;
         // From here the items not yet compared are first to end - 1.
-        int end = last;
+        long long end = last;
         unsigned char offsetsLeft[BlockSize];
         unsigned char offsetsRight[BlockSize];
-        int baseLeft = first;
-        int baseRight = end;
+        long long baseLeft = first;
+        long long baseRight = end;
         int countLeft = 0;
         int countRight = 0;
         int startLeft = 0;
@@ -352,7 +363,7 @@ bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, boo
         while (first < end) {
             // A block is filled on each side whose misplaced items are all exchanged; near the
             // end the items left are shared between the sides that need them.
-            const int unknown = end - first;
+            const int unknown = static_cast<int>(std::min<long long>(end - first, INT_MAX));
             int leftSplit = countLeft == 0 ? (countRight == 0 ? unknown / 2 : unknown) : 0;
             int rightSplit = countRight == 0 ? unknown - leftSplit : 0;
             leftSplit = std::min(leftSplit, BlockSize);
@@ -375,7 +386,7 @@ bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, boo
             }
             const int pairs = std::min(countLeft, countRight);
             for (int k = 0; k < pairs; ++k)
-                exchange(baseLeft + offsetsLeft[startLeft + k], baseRight - offsetsRight[startRight + k]);
+                exchange(static_cast<int>(baseLeft + offsetsLeft[startLeft + k]), static_cast<int>(baseRight - offsetsRight[startRight + k]));
             countLeft -= pairs;
             countRight -= pairs;
             startLeft += pairs;
@@ -393,20 +404,20 @@ bool TzQuickSort::PartitionInBlocks(int L, int R, int SortOrder, int& place, boo
         while (countLeft > 0) {
             --countLeft;
             --end;
-            const int index = baseLeft + offsetsLeft[startLeft + countLeft];
+            const long long index = baseLeft + offsetsLeft[startLeft + countLeft];
             if (index != end)
-                exchange(index, end);
+                exchange(static_cast<int>(index), static_cast<int>(end));
         }
         first = std::min(first, end);
         while (countRight > 0) {
             --countRight;
-            const int index = baseRight - offsetsRight[startRight + countRight];
+            const long long index = baseRight - offsetsRight[startRight + countRight];
             if (index != first)
-                exchange(index, first);
+                exchange(static_cast<int>(index), static_cast<int>(first));
             ++first;
         }
     }
-    place = first - 1;
+    place = static_cast<int>(first - 1);
     if (place != L)
         exchange(L, place);
     return true;
@@ -419,9 +430,10 @@ bool TzQuickSort::PartitionEqualsLeft(int L, int R, int SortOrder, int& place)
     const CompareCall::Bound compare = FSortCompare.Bind();
     const ExchangeCall::Bound exchange = FSortExchange.Bind();
     Ticks ticks(*this);
-    const auto isGreater = [&](int index) { return compare(index, L, SortOrder) > 0; };
-    int i = L + 1;
-    int j = R;
+    const auto isGreater = [&](long long index) { return compare(static_cast<int>(index), L, SortOrder) > 0; };
+    // The left scan may step one past R, which at the top of the int range is no int.
+    long long i = static_cast<long long>(L) + 1;
+    long long j = R;
     for (;;) {
         for (;;) {
             if (FAbort)
@@ -445,11 +457,11 @@ bool TzQuickSort::PartitionEqualsLeft(int L, int R, int SortOrder, int& place)
         }
         if (i >= j)
             break;
-        exchange(i, j);
+        exchange(static_cast<int>(i), static_cast<int>(j));
         ++i;
         --j;
     }
-    place = i - 1;
+    place = static_cast<int>(i - 1);
     if (place != L)
         exchange(L, place);
     return true;
@@ -512,8 +524,9 @@ TzQuickSort::Finish TzQuickSort::InsertionSortRange(int L, int R, int SortOrder,
     const ExchangeCall::Bound exchange = FSortExchange.Bind();
     Ticks ticks(*this);
     int exchanges = 0;
-    for (int k = L + 1; k <= R; ++k) {
-        for (int m = k; m > L; --m) {
+    // k counts past R at the end, which at the top of the int range is no int.
+    for (long long k = static_cast<long long>(L) + 1; k <= R; ++k) {
+        for (int m = static_cast<int>(k); m > L; --m) {
             if (FAbort)
                 return Finish::Aborted;
             ticks.Count();

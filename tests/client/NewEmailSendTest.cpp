@@ -208,6 +208,37 @@ TEST_F(NewEmailTest, ReplyToAnotherSender)
     EXPECT_GT(body.indexOf("Hello"), rule);
 }
 
+// A subject longer than a line edit takes (32,767 characters) is shown as far as the edit takes
+// it; Reply and Send carry it whole, as long as it is not edited.
+TEST_F(NewEmailTest, ReplyAndSendCarryALongSubjectWhole)
+{
+    QString subject;
+    for (int k = 0; subject.size() < 100000; ++k)
+        subject += QStringLiteral("word%1 ü ").arg(k);
+    TEMXmlParser doc;
+    doc.SetFrom(QStringLiteral("other@example.com"));
+    doc.SetToItem(0, Account);
+    doc.SetSubject(subject);
+    doc.Body() << QStringLiteral("<p>Hello</p>");
+    const QString file = Program.Folder() + QStringLiteral("long.xml");
+    doc.SaveToFile(file);
+
+    auto window = Open(TfrmNewEmail::etView, file);
+    EXPECT_TRUE(subject.startsWith(window->edtSubject->text()));
+    window->ReplyBtnClick();
+    window->tbSendClick();
+    ASSERT_TRUE(window->HadSaved()) << Messages.join('|').toStdString();
+    EXPECT_EQ(WrittenMail(Outbox())->Subject(), subject);
+    // Sent again after the send (the window's mail is now the one written): still whole.
+    window->tbSaveClick();
+    EXPECT_EQ(LastMail(Drafts())->Subject(), subject);
+
+    // An edited subject is the text of the edit.
+    window->edtSubject->setText(QStringLiteral("Re: short"));
+    window->tbSaveClick();
+    EXPECT_EQ(LastMail(Drafts())->Subject(), QStringLiteral("Re: short"));
+}
+
 TEST_F(NewEmailTest, ReplyToOnesOwnMailKeepsTheRecipients)
 {
     auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("own.xml"), Account, { QStringLiteral("a@example.com"), QStringLiteral("b@example.com") }, {}));

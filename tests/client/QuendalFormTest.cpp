@@ -533,6 +533,24 @@ TEST_F(TQuendalFormTest, CellsShowTheMailInUnicodeCutTo100WithDateAndSize)
     EXPECT_EQ(form->FilesGrid->currentIndex().row(), 1);
 }
 
+// The cache keeps at most 255 characters of From and Subject, a pair of surrogates whole or not
+// at all; the cells show the same first 100 characters as before.
+TEST_F(TQuendalFormTest, TheCacheKeepsTheStartOfLongTexts)
+{
+    const QString smile = QStringLiteral("\U0001F600");
+    const QString longFrom = QString(254, QLatin1Char('f')) + smile + QString(100, QLatin1Char('g'));
+    const QString longSubject = QString(99, QLatin1Char('s')) + smile + QString(1000, QLatin1Char('t'));
+    WriteMail(0, "long.xml", longFrom, longSubject);
+    auto form = NewForm();
+    Choose(*form, 0);
+    ASSERT_EQ(Rows(*form), 1);
+    const TMailFromSubject cached = form->FolderView().CachedHeader(0);
+    EXPECT_EQ(cached.From, longFrom.left(254));
+    EXPECT_EQ(cached.Subject, longSubject.left(255));
+    EXPECT_EQ(Cell(*form, 0, 2), longFrom.left(100));
+    EXPECT_EQ(Cell(*form, 0, 3), longSubject.left(99));
+}
+
 // The date column writes the short date as its format says, literals at its ends included.
 TEST_F(TQuendalFormTest, TheDateColumnKeepsTheLiteralsOfTheShortDateFormat)
 {

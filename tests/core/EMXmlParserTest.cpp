@@ -537,6 +537,48 @@ TEST_F(MailFileTest, LongTextsReadLikeAnyOther)
     }
 }
 
+// Long texts that become strings (read from the file a piece at a time once the file's bytes
+// are given back) keep every character: characters of several bytes across the pieces, a
+// byte-order mark's character at the start, bytes that are no UTF-8 in a file that says it is,
+// text and CDATA joined; the attachment data beside them is read whole.
+TEST_F(MailFileTest, LongStringTextsKeepEveryCharacter)
+{
+    const QByteArray data = QByteArray("QUJD").repeated(70000);
+    struct Case {
+        const char* name;
+        QByteArray head; // before the root
+        QByteArray subject; // the subject element's content as the file holds it
+        QString expected;
+    };
+    const QByteArray ascii = QByteArray("Subject text ").repeated(30000);
+    const QByteArray euro = QByteArray("\xE2\x82\xAC").repeated(100000);
+    const QByteArray smile = QByteArray("\xF0\x9F\x98\x80x").repeated(70000);
+    const QByteArray broken = QByteArray("a\xE2\x82").repeated(100000);
+    const std::vector<Case> cases = {
+        { "ASCII", "", ascii, QString::fromLatin1(ascii) },
+        { "three bytes a character", "", euro, QString::fromUtf8(euro) },
+        { "four bytes a character", "\xEF\xBB\xBF", smile, QString::fromUtf8(smile) },
+        { "a byte-order mark's character first", "", "\xEF\xBB\xBF" + ascii, QString::fromUtf8("\xEF\xBB\xBF" + ascii) },
+        { "declared UTF-8, bytes that are no UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", broken, QString::fromUtf8(broken) },
+        { "text and CDATA", "", ascii + "<![CDATA[<b>]]>" + euro, QString::fromLatin1(ascii) + QStringLiteral(" <b> ") + QString::fromUtf8(euro) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("m.xml"), c.head + "<mail><version>1</version><message><from>" + c.subject + "</from><subject>" + c.subject
+                                     + "</subject><body>" + c.subject + "</body><attachment><filename>" + c.subject
+                                     + "</filename><filedata>" + data + "</filedata></attachment></message></mail>");
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("m.xml"));
+        EXPECT_TRUE(doc.Subject() == c.expected);
+        EXPECT_TRUE(doc.From() == c.expected);
+        EXPECT_TRUE(doc.Body().join(QString()) == c.expected);
+        ASSERT_EQ(doc.AttachmentCount(), 1);
+        EXPECT_TRUE(doc.GetAttachment(0)->Filename() == c.expected);
+        EXPECT_TRUE(doc.GetAttachment(0)->Filedata() == data);
+        EXPECT_EQ(doc.Version(), QStringLiteral("1"));
+    }
+}
+
 // A character that XML does not allow, raw or by reference (which the parser would cut the text
 // at, or let through as bytes that are no character), reads as U+FFFD wherever it stands, and the
 // rest of the mail reads as it is.

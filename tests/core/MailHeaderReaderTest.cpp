@@ -4,6 +4,9 @@
 #include "core/uEMXmlParser.h"
 #include "core/uMailHeaderReader.h"
 #include "util/Base64.h"
+#include <QFile>
+#include <functional>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,129 @@ TEST(MailHeaderReader, StopsBeforeTheBody)
     const TMailFromSubject part = ReadMailFromSubject(path);
     EXPECT_EQ(part.From, QStringLiteral("f@x"));
     EXPECT_EQ(part.Subject, QStringLiteral("s"));
+}
+
+// The bytes this process has read from files so far, as the kernel counts them.
+qint64 BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Writes the bytes of each case into one file in turn and runs check on it, traced by the name.
+template <class Case, class Check>
+void ForEachFile(const std::vector<Case>& cases, Check check)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/m.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(path, c.bytes);
+        check(c, path);
+    }
+}
+
+const QByteArray MailStart = "<mail><version>1.0</version><message><from>f@x</from><to>t@x</to><subject>";
+const QByteArray MailEnd = "</subject><body>b</body></message></mail>";
+
+// Files far larger than what the listing reads, each shaped so that nothing before the bound
+// tells where the texts end: the reader reads no more than the bound of any of them.
+TEST(MailHeaderReader, ReadsNoMoreThanTheBoundOfAnyFile)
+{
+    const qsizetype size = 20 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* from;
+        char subjectChar; // what the subject is made of; 0: no subject
+    };
+    const std::vector<Case> cases = {
+        {"a long subject", MailStart + QByteArray(size, 'S') + MailEnd, "f@x", 'S'},
+        {"no XML at all", testsupport::allByteValues(size), "", 0},
+        {"a long To list", "<mail><message><from>f@x</from>" + QByteArray("<to>t@x</to>").repeated(size / 12)
+                                   + "<subject>s</subject><body>b</body></message></mail>",
+         "f@x", 0},
+        {"the body first", "<mail><message><body>" + QByteArray(size, 'b') + "</body><from>f@x</from><subject>s</subject></message></mail>",
+         "", 0},
+    };
+    TMailHeaderReader reader;
+    ForEachFile(cases, [&reader](const Case& c, const QString& path) {
+        const qint64 before = BytesReadSoFar();
+        ASSERT_GE(before, 0);
+        const TMailFromSubject header = reader.Read(path);
+        const qint64 read = BytesReadSoFar() - before;
+        // The bound and the one byte that tells whether the file ends there; the count file's own
+        // text is the rest.
+        EXPECT_LE(read, MailHeaderPrefixBytes + 4096);
+        EXPECT_EQ(header.From, QString::fromLatin1(c.from));
+        if (c.subjectChar) {
+            EXPECT_GE(header.Subject.size(), 255);
+            EXPECT_LE(header.Subject.size(), MailHeaderPrefixBytes);
+            EXPECT_EQ(header.Subject, QString(header.Subject.size(), QLatin1Char(c.subjectChar)));
+        } else {
+            EXPECT_TRUE(header.Subject.isEmpty());
+        }
+    });
+}
+
+// Files whose subject runs past the bound, cut there in the middle of a reference, of a character
+// of several bytes, of a wide character or of a tag, in every encoding the reader takes: the
+// subject read is the start of the subject the whole read gives, as long as the bound allows.
+TEST(MailHeaderReader, ASubjectCutByTheBoundIsTheStartOfTheWholeOne)
+{
+    const qsizetype bound = MailHeaderPrefixBytes;
+    // A mail whose subject follows head, made of units placed so that the bound falls offset
+    // bytes into one (with fillers before them), then 2,000 more characters and the end, all
+    // given to encode (the bytes of a text), after mark.
+    const auto mail = [bound](const QByteArray& head, const QByteArray& unit, qsizetype offset, const QByteArray& end,
+                              const std::function<QByteArray(const QByteArray&)>& encode, const QByteArray& mark = {}) {
+        const qsizetype filler = encode("y").size();
+        const qsizetype unitSize = encode(unit).size();
+        const qsizetype room = bound - offset - mark.size() - encode(head).size();
+        const QByteArray text = head + QByteArray(room % unitSize / filler, 'y') + unit.repeated(room / unitSize + 2)
+            + QByteArray(2000, 'z') + end;
+        return mark + encode(text);
+    };
+    const auto utf8 = [](const QByteArray& text) { return text; };
+    const auto utf16 = [](const QByteArray& text) {
+        const QString wide = QString::fromUtf8(text);
+        return QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    };
+    const QByteArray declared1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + MailStart;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases;
+    for (qsizetype offset = 0; offset < 5; ++offset) {
+        cases.push_back({"a reference", mail(MailStart, "x&amp;", offset, MailEnd, utf8)});
+        cases.push_back({"a character reference", mail(MailStart, "&#x20AC;", offset, MailEnd, utf8)});
+        cases.push_back({"UTF-8 of three bytes", mail(MailStart, "\xE2\x82\xAC", offset, MailEnd, utf8)});
+        cases.push_back({"UTF-8 of four bytes", mail(MailStart, "\xF0\x9F\x98\x80", offset, MailEnd, utf8)});
+        cases.push_back({"a byte-order mark", mail("\xEF\xBB\xBF" + MailStart, "\xC3\xA9", offset, MailEnd, utf8)});
+        cases.push_back({"undeclared Windows-1252", mail(MailStart, "\xE9t\xE9", offset, MailEnd, utf8)});
+        cases.push_back({"declared Windows-1252", mail(declared1252, "\x80", offset, MailEnd, utf8)});
+        cases.push_back({"CDATA", mail(MailStart + "<![CDATA[", "a]", offset, "]]>" + MailEnd, utf8)});
+    }
+    // A wide file: the bound falls between two characters, or between the two units of one.
+    for (qsizetype offset : {0, 2})
+        cases.push_back({"UTF-16", mail(MailStart, "\xF0\x9F\x98\x80", offset, MailEnd, utf16, "\xFF\xFE")});
+    TMailHeaderReader reader;
+    ForEachFile(cases, [&reader](const Case&, const QString& path) {
+        TEMXmlParser whole;
+        whole.LoadFromFile(path);
+        ASSERT_EQ(whole.From(), QStringLiteral("f@x"));
+        const TMailFromSubject part = reader.Read(path);
+        EXPECT_EQ(part.From, whole.From());
+        EXPECT_GE(part.Subject.size(), 255);
+        EXPECT_LT(part.Subject.size(), whole.Subject().size());
+        EXPECT_TRUE(whole.Subject().startsWith(part.Subject)) << part.Subject.right(10).toStdString();
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // overwritten, and a connection the server dropped is made again.
 #include "SenderFixture.h"
 #include "util/Base64.h"
+#include "processor/uMailFileMove.h"
 #include "processor/uSentOutboxRecord.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -217,6 +218,66 @@ TEST_F(SenderFixture, WithoutARecordASentFileThatCannotBeMovedIsRenamed)
     EXPECT_EQ(Ctx.Succeeded, 1);
     EXPECT_EQ(Arrived(Recipient).size(), 1);
     EXPECT_EQ(CountLogs(QStringLiteral("No Eamil to send")), 2);
+}
+
+// The outbox and the log folder (where the record of sent files lies) read-only, one of them or
+// neither: a mail that could neither leave the outbox nor be recorded as sent would go again at
+// every start, so it is not sent while that holds, and the status says why; otherwise it is sent
+// once, over any number of starts. A folder's mode keeps no write of root's out, so the sender's
+// check of a folder answers as the mode says too; the rest of what happens is real.
+TEST_F(SenderFixture, AMailThatCouldNeitherLeaveNorBeRecordedWaitsUntilOneCanBeDone)
+{
+    const auto checkByMode = [](const QString& folder) {
+        return QFileInfo(folder).permission(QFile::WriteOwner) ? FolderWriteError(folder) : QStringLiteral("read-only");
+    };
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+    const QFile::Permissions writable = readOnly | QFile::WriteOwner;
+    struct Case {
+        const char* name;
+        bool outboxWritable;
+        bool logsWritable;
+    };
+    for (const Case& c : { Case { "both read-only", false, false }, Case { "the outbox read-only", false, true },
+                           Case { "the log folder read-only", true, false } }) {
+        SCOPED_TRACE(c.name);
+        UseFolders(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ForgetReports();
+        Recipient = Servers.uniqueAddress(QStringLiteral("rcpt"));
+        WriteMail(QStringLiteral("once.xml"), SimpleMail(QStringLiteral("Once")));
+        QFile::setPermissions(Outbox, c.outboxWritable ? writable : readOnly);
+        QFile::setPermissions(Logs, c.logsWritable ? writable : readOnly);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(Outbox, writable);
+            QFile::setPermissions(Logs, writable);
+        });
+        const bool sends = c.outboxWritable || c.logsWritable;
+        // Three starts.
+        for (int start = 0; start < 3; ++start) {
+            Sender = std::make_unique<TOutboxSender>();
+            Sender->SetFolderCheck(checkByMode);
+            Pass();
+        }
+        EXPECT_EQ(Ctx.Succeeded, sends ? 1 : 0);
+        EXPECT_EQ(Arrived(Recipient).size(), sends ? 1 : 0);
+        EXPECT_EQ(CountLogs(QStringLiteral("The mail file once.xml is not sent: the outbox cannot be changed (read-only) and the record of "
+                                           "sent files cannot be written (read-only), so it could be sent again; it stays in the outbox")),
+                  sends ? 0 : 3);
+        EXPECT_EQ(Ctx.Events.filter(QStringLiteral("status Sending... | The mail file once.xml is not sent: ")).size(), sends ? 0 : 3);
+        if (sends)
+            continue;
+        EXPECT_EQ(FilesIn(Outbox), QStringList { "once.xml" });
+        // Once the outbox can be changed again, the next start sends it, once.
+        QFile::setPermissions(Outbox, writable);
+        for (int start = 0; start < 2; ++start) {
+            Sender = std::make_unique<TOutboxSender>();
+            Sender->SetFolderCheck(checkByMode);
+            Pass();
+        }
+        EXPECT_EQ(Ctx.Succeeded, 1);
+        EXPECT_EQ(Arrived(Recipient).size(), 1);
+        EXPECT_TRUE(FilesIn(Outbox).isEmpty());
+        EXPECT_EQ(FilesIn(SentFiles), QStringList { "once.xml" });
+    }
 }
 
 TEST_F(SenderFixture, MissingInboxErrorFolderKeepsTheFileWithoutLoopingOnIt)

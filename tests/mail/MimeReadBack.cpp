@@ -11,7 +11,9 @@ TReadBackPart ReadPart(GMimeObject* object)
 {
     TReadBackPart part;
     GMimeContentType* type = g_mime_object_get_content_type(object);
-    part.ContentType = Utf8(g_mime_content_type_get_mime_type(type)).toLower();
+    char* mimeType = g_mime_content_type_get_mime_type(type); // the caller's to free
+    part.ContentType = Utf8(mimeType).toLower();
+    g_free(mimeType);
     part.Charset = Utf8(g_mime_content_type_get_parameter(type, "charset"));
     part.TypeName = Utf8(g_mime_content_type_get_parameter(type, "name"));
     part.TypeParam = Utf8(g_mime_content_type_get_parameter(type, "type"));

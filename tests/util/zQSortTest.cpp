@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -615,6 +616,57 @@ TEST(zQSort, ACallbackThatNeverAnswersZeroEndsInsideTheRange)
             EXPECT_FALSE(items.outOfRange) << c.name;
             EXPECT_LE(items.compareCount, CompareBound(items.to - items.from + 1)) << c.name;
         }
+    }
+}
+
+// Indexes are non-negative ints, up to INT_MAX: a range that ends there sorts like any other,
+// whichever way it is finished (two items, insertion, partitions in blocks, equal runs set apart,
+// the heap), and no index passed to the callbacks leaves it. The items lie in a vector, the
+// callbacks shift the indexes down to it.
+TEST(zQSort, ARangeEndingAtTheTopOfTheIntRangeSorts)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> values;
+        int sortedFrom; // items before this one (a part of the list) are left alone
+    };
+    long long adversaryCompares = 0;
+    const std::vector<Case> cases {
+        { "two items", { 2, 1 }, 0 },
+        { "three items", { 3, 1, 2 }, 0 },
+        { "insertion", RandomValues(16, 100, 31), 0 },
+        { "partitions", RandomValues(5000, 1 << 30, 32), 0 },
+        { "few values, a part of the list", RandomValues(3000, 3, 33), 7 },
+        { "all equal", std::vector<int>(1000, 5), 0 },
+        { "descending, a part of the list", OrganPipe(2000), 1000 },
+        { "the heap", AdversaryInput(3000, adversaryCompares), 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items items(c.values);
+        items.record = false;
+        const int count = static_cast<int>(c.values.size());
+        const int base = INT_MAX - (count - 1);
+        items.from = c.sortedFrom;
+        TzQuickSort sorter;
+        sorter.SetCompareFunction([&](int a, int b, int order) {
+            if (a < base + c.sortedFrom || b < base + c.sortedFrom) {
+                items.outOfRange = true;
+                return 0;
+            }
+            return items.Compare(a - base, b - base, order);
+        });
+        sorter.SetExchangeProcedure([&](int a, int b) {
+            if (a < base + c.sortedFrom || b < base + c.sortedFrom)
+                items.outOfRange = true;
+            else
+                items.Exchange(a - base, b - base);
+        });
+        std::vector<int> expected = c.values;
+        std::sort(expected.begin() + c.sortedFrom, expected.end());
+        EXPECT_TRUE(sorter.Execute(base + c.sortedFrom, INT_MAX, 0));
+        EXPECT_FALSE(items.outOfRange);
+        EXPECT_EQ(items.values, expected);
     }
 }
 
