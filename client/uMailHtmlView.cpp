@@ -1,6 +1,6 @@
 #include "uMailHtmlView.h"
+#include "uMailHtmlBounds.h"
 #include <QImage>
-#include <QRegularExpression>
 
 TMailTextDocument::TMailTextDocument(QObject* parent)
     : QTextDocument(parent)
@@ -31,11 +31,13 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
 
 void TMailHtmlView::WriteHtml(const QString& html)
 {
-    static const QRegularExpression emptyBorderedBlock(
-        QStringLiteral("<div\\b[^>]*border-top[^>]*>\\s*</div\\s*>"), QRegularExpression::CaseInsensitiveOption);
-    QString page = html;
-    page.replace(emptyBorderedBlock, QStringLiteral("<hr />"));
+    const QString page = BoundMailHtml(html);
+    // Without a page size the document is not laid out while it is filled; the layout starts when
+    // the size is back, and then goes on in steps between other events.
+    const QSizeF pageSize = FDocument->pageSize();
+    FDocument->setPageSize(QSizeF());
     setHtml(page);
+    FDocument->setPageSize(pageSize);
 }
 
 void TMailHtmlView::SetDesignMode(const QString& mode)

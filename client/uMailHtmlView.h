@@ -26,8 +26,9 @@ class TMailHtmlView : public QTextBrowser {
 public:
     explicit TMailHtmlView(QWidget* parent = nullptr);
 
-    // Replaces the page by html. An empty block with a top border (a reply's separator line) is
-    // drawn as a horizontal rule: the text engine keeps no borders on empty blocks, a rule it keeps.
+    // Replaces the page by html, bounded first (see BoundMailHtml): nothing a mail holds can make
+    // its layout take long. An empty block with a top border (a reply's separator line) is drawn as
+    // a horizontal rule: the text engine keeps no borders on empty blocks, a rule it keeps.
     void WriteHtml(const QString& html);
     // "On": the page can be edited; anything else: read-only, as a page in a browser.
     void SetDesignMode(const QString& mode);
