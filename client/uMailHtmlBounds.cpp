@@ -322,6 +322,7 @@ public:
     void WriteText(const QByteArray& text)
     {
         FlushPending();
+        FAtLineStart = false;
         WriteEscaped(reinterpret_cast<const unsigned char*>(text.constData()), text.size(), false, true);
     }
 
@@ -361,14 +362,19 @@ private:
             FPending = TSeparator::None;
             FOut += "<hr />";
             FRun = 0;
+            FAtLineStart = true;
             return false;
         }
         if (desc != nullptr && desc->empty) {
             // Nothing nests in an empty element; it stays at any depth.
             FlushPending();
             WriteStartTag(node, true);
-            if (block || IsName(node, "br"))
+            if (IsName(node, "br") || IsName(node, "hr")) {
+                FAtLineStart = true;
                 FRun = 0;
+            } else if (!block) {
+                FAtLineStart = false; // an image, say
+            }
             return false;
         }
         bool kept;
@@ -396,8 +402,10 @@ private:
         if (block)
             FPending = TSeparator::None; // a block starts a line of its own
         WriteStartTag(node);
-        if (block)
+        if (block) {
             FRun = 0;
+            FAtLineStart = true;
+        }
         ++FDepth;
         if (table)
             ++FTables;
@@ -423,6 +431,7 @@ private:
         if (frame.Block) {
             FPending = TSeparator::None;
             FRun = 0;
+            FAtLineStart = true;
         }
     }
 
@@ -483,20 +492,21 @@ private:
         for (qsizetype i = 0; i < size; ++i) {
             if (!IsAsciiBlank(text[i])) {
                 FlushPending();
+                FAtLineStart = false;
                 break;
             }
         }
         WriteEscaped(text, size, false, true);
     }
 
+    // The separator a flattened element left, unless a line has just begun.
     void FlushPending()
     {
-        if (FPending == TSeparator::Line)
-            FOut += "<br>";
-        else if (FPending == TSeparator::Space)
-            FOut += ' ';
-        if (FPending != TSeparator::None)
+        if (FPending != TSeparator::None && !FAtLineStart) {
+            FOut += FPending == TSeparator::Line ? "<br />" : " ";
             FRun = 0;
+            FAtLineStart = FPending == TSeparator::Line;
+        }
         FPending = TSeparator::None;
     }
 
@@ -560,8 +570,9 @@ private:
     std::vector<TFrame> FFrames;
     int FDepth = 0;  // elements written and open
     int FTables = 0; // tables written and open
-    qsizetype FRun = 0;
+    qsizetype FRun = 0;             // characters since the last break
     TSeparator FPending = TSeparator::None;
+    bool FAtLineStart = true;       // nothing written on the current line yet
 };
 
 } // namespace

@@ -1,9 +1,21 @@
 #include "uMailHtmlView.h"
 #include "uMailHtmlBounds.h"
+#include "uMailPageHeight.h"
 #include <QImage>
+#include <QScrollBar>
+#include <QStringList>
 
-TMailTextDocument::TMailTextDocument(QObject* parent)
+namespace {
+
+// The width at which the text of a page too tall for its formats wraps, whatever the window's
+// width, so that its height stays bounded.
+constexpr int TextOnlyWrapWidth = 760;
+
+} // namespace
+
+TMailTextDocument::TMailTextDocument(QObject* parent, int refused)
     : QTextDocument(parent)
+    , FRefused(refused)
 {
 }
 
@@ -24,6 +36,11 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
     , FDocument(new TMailTextDocument(this))
 {
     setDocument(FDocument);
+    // Lines break between words only, as in a web browser: a word wider than its line goes past
+    // it. Breaking anywhere would let a squeezed table cell put each character on a line of its
+    // own, and no page height could be bounded.
+    setWordWrapMode(QTextOption::WordWrap);
+    setLineWrapColumnOrWidth(TextOnlyWrapWidth);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     SetDesignMode(QStringLiteral("off"));
@@ -31,13 +48,46 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
 
 void TMailHtmlView::WriteHtml(const QString& html)
 {
-    const QString page = BoundMailHtml(html);
-    // Without a page size the document is not laid out while it is filled; the layout starts when
-    // the size is back, and then goes on in steps between other events.
-    const QSizeF pageSize = FDocument->pageSize();
-    FDocument->setPageSize(QSizeF());
-    setHtml(page);
-    FDocument->setPageSize(pageSize);
+    // Filled and checked while no view shows it: the document has no layout yet.
+    auto* page = new TMailTextDocument(this, FDocument->RefusedResources());
+    page->setDefaultFont(FDocument->defaultFont());
+    page->setDefaultStyleSheet(FDocument->defaultStyleSheet());
+    page->setDocumentMargin(FDocument->documentMargin());
+    page->setUndoRedoEnabled(false);
+    page->setHtml(BoundMailHtml(html));
+    LineWrapMode wrap = WidgetWidth;
+    if (MailPageHeightBound(*page) > MailPageHeightLimit) {
+        KeepTextOnly(*page);
+        wrap = FixedPixelWidth;
+    }
+    page->setUndoRedoEnabled(FDocument->isUndoRedoEnabled());
+    page->setModified(false);
+    // The old page is emptied first, so that a new wrap mode lays nothing out again.
+    FDocument->clear();
+    setLineWrapMode(wrap);
+    setDocument(page);
+    delete FDocument;
+    FDocument = page;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void TMailHtmlView::KeepTextOnly(QTextDocument& page)
+{
+    QString text = page.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter); // the images
+    page.setPlainText(text);
+    const qsizetype most = PlainPageLineLimit(page, TextOnlyWrapWidth);
+    if (most > 0 && page.blockCount() > most) {
+        // Too many lines even so: they are joined, a few at a time, with a space between.
+        const qsizetype join = (page.blockCount() + most - 1) / most;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QStringList joined;
+        joined.reserve(lines.size() / join + 1);
+        for (qsizetype i = 0; i < lines.size(); i += join)
+            joined << lines.mid(i, join).join(QLatin1Char(' '));
+        page.setPlainText(joined.join(QLatin1Char('\n')));
+    }
 }
 
 void TMailHtmlView::SetDesignMode(const QString& mode)

@@ -9,6 +9,22 @@ namespace hostilehtml {
 
 inline QString Word(int k) { return QStringLiteral("w%1").arg(k); }
 
+// How many of the words w0, w1, ... text holds one after the other (count when it holds them all).
+inline int WordsInOrder(const QString& text, int count)
+{
+    qsizetype at = 0;
+    for (int k = 0; k < count; ++k) {
+        const QString word = Word(k);
+        qsizetype found = text.indexOf(word, at);
+        while (found >= 0 && found + word.size() < text.size() && text.at(found + word.size()).isDigit())
+            found = text.indexOf(word, found + 1); // "w1" is no part of "w10"
+        if (found < 0)
+            return k;
+        at = found + word.size();
+    }
+    return count;
+}
+
 // depth tables, each in the only cell of the one before, a word in every cell.
 inline QString NestedTables(int depth, int firstWord = 0)
 {
