@@ -66,6 +66,15 @@ const std::vector<TCase>& Cases()
         { "margins", "margin/padding/indent 10000000px", [] { return QStringLiteral("<p style=\"margin-left:10000000px;padding:10000000px;text-indent:10000000px\">") + Repeat(QStringLiteral("word "), 100000) + QStringLiteral("</p>"); } },
         { "line-height", "line-height 10000000px, 10,000 lines", [] { return QStringLiteral("<p style=\"line-height:10000000px\">") + QStringLiteral("line<br>").repeated(10000) + QStringLiteral("</p>"); } },
         { "hr-width", "hr width 100000000", [] { return QStringLiteral("<hr width=\"100000000\" size=\"100000000\">"); } },
+        { "sheet-margins", "style sheet margin 20000px, 500 p", [] { return QStringLiteral("<style>p{margin-top:20000px}</style>") + QStringLiteral("<p>x</p>").repeated(500); } },
+        { "squeezed-cell", "600 KB of words in a squeezed cell", [] { return QStringLiteral("<table width=\"100%\"><tr><td>") + QStringLiteral("x ").repeated(300000) + QStringLiteral("</td><td width=\"100%\">y</td></tr></table>"); } },
+        { "attributes", "a tag of 100,000 attributes", [] {
+              QString tag = QStringLiteral("<div");
+              for (int i = 0; i < 100000; ++i)
+                  tag += QStringLiteral(" a%1").arg(i);
+              return tag + QStringLiteral(">x</div>");
+          } },
+        { "end-tags", "100,000 spans, 100,000 unmatched </div>", [] { return QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000); } },
     };
     return cases;
 }

@@ -1,8 +1,9 @@
 #include "uMailHtmlView.h"
 #include "uMailHtmlBounds.h"
 #include "uMailPageHeight.h"
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
-#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringList>
 
 namespace {
@@ -13,9 +14,8 @@ constexpr int TextOnlyWrapWidth = 760;
 
 } // namespace
 
-TMailTextDocument::TMailTextDocument(QObject* parent, int refused)
+TMailTextDocument::TMailTextDocument(QObject* parent)
     : QTextDocument(parent)
-    , FRefused(refused)
 {
 }
 
@@ -48,28 +48,24 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
 
 void TMailHtmlView::WriteHtml(const QString& html)
 {
-    // Filled and checked while no view shows it: the document has no layout yet.
-    auto* page = new TMailTextDocument(this, FDocument->RefusedResources());
-    page->setDefaultFont(FDocument->defaultFont());
-    page->setDefaultStyleSheet(FDocument->defaultStyleSheet());
-    page->setDocumentMargin(FDocument->documentMargin());
-    page->setUndoRedoEnabled(false);
-    page->setHtml(BoundMailHtml(html));
+    const QString page = BoundMailHtml(html);
     LineWrapMode wrap = WidgetWidth;
-    if (MailPageHeightBound(*page) > MailPageHeightLimit) {
-        KeepTextOnly(*page);
-        wrap = FixedPixelWidth;
+    const QSizeF pageSize = FDocument->pageSize();
+    {
+        // Not laid out while it is filled and checked: without a page size the layout does
+        // nothing, and the view hears nothing of it that would set one again.
+        const QSignalBlocker quiet(FDocument->documentLayout());
+        FDocument->setPageSize(QSizeF(0, 0));
+        setHtml(page);
+        if (MailPageHeightBound(*FDocument) > MailPageHeightLimit) {
+            KeepTextOnly(*FDocument);
+            wrap = FixedPixelWidth;
+        }
     }
-    page->setUndoRedoEnabled(FDocument->isUndoRedoEnabled());
-    page->setModified(false);
-    // The old page is emptied first, so that a new wrap mode lays nothing out again.
-    FDocument->clear();
-    setLineWrapMode(wrap);
-    setDocument(page);
-    delete FDocument;
-    FDocument = page;
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
+    if (lineWrapMode() != wrap)
+        setLineWrapMode(wrap); // lays the page out at the new width
+    else
+        FDocument->setPageSize(pageSize);
 }
 
 void TMailHtmlView::KeepTextOnly(QTextDocument& page)

@@ -10,8 +10,7 @@
 class TMailTextDocument : public QTextDocument {
     Q_OBJECT
 public:
-    // refused: the count to go on from (the page before in the same view).
-    explicit TMailTextDocument(QObject* parent = nullptr, int refused = 0);
+    explicit TMailTextDocument(QObject* parent = nullptr);
     // How often an outside resource was asked for (and refused).
     int RefusedResources() const { return FRefused; }
 
@@ -28,8 +27,8 @@ public:
     explicit TMailHtmlView(QWidget* parent = nullptr);
 
     // Replaces the page by html, bounded first (see BoundMailHtml) and checked against the
-    // layout's height limit (see MailPageHeightBound): nothing a mail holds can make its layout
-    // take long or loop. The page is a new document; its layout goes on in steps between other
+    // layout's height limit (see MailPageHeightBound) before it is laid out: nothing a mail holds
+    // can make its layout take long or loop. The layout then goes on in steps between other
     // events. An empty block with a top border (a reply's separator line) is drawn as a horizontal
     // rule: the text engine keeps no borders on empty blocks, a rule it keeps.
     void WriteHtml(const QString& html);

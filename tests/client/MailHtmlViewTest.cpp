@@ -30,6 +30,7 @@ TEST(MailHtmlViewTest, OrdinaryHtmlIsShownAsBefore)
 {
     TMailHtmlView view;
     view.resize(700, 500);
+    view.show();
     QStringList mails;
     for (const char* mail : OrdinaryMails)
         mails << QString::fromUtf8(mail);
@@ -41,6 +42,9 @@ TEST(MailHtmlViewTest, OrdinaryHtmlIsShownAsBefore)
         before.setHtml(mail);
         view.WriteHtml(mail);
         EXPECT_EQ(view.document()->toHtml(), before.toHtml()) << mail.left(80).toStdString();
+        // Laid out to its end and painted, as it is shown.
+        view.document()->documentLayout()->blockBoundingRect(view.document()->lastBlock());
+        view.viewport()->grab();
     }
     // Each image was asked for and refused (the newsletter's among them).
     EXPECT_GE(view.MailDocument()->RefusedResources(), 3);
@@ -64,7 +68,7 @@ TEST(MailHtmlViewTest, APageTooTallForTheLayoutShowsItsTextAtAFixedWidth)
     EXPECT_EQ(view.toPlainText(), QStringLiteral("small"));
 }
 
-TEST(MailHtmlViewTest, ANewPageKeepsTheFontAndTheRefusedCount)
+TEST(MailHtmlViewTest, ANewPageKeepsTheViewsFontAndDocument)
 {
     TMailHtmlView view;
     QFont font = view.font();
