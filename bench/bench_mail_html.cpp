@@ -74,6 +74,17 @@ const std::vector<TCase>& Cases()
                   tag += QStringLiteral(" a%1").arg(i);
               return tag + QStringLiteral(">x</div>");
           } },
+        { "inline-chains", "1 MB of <b> nested 100 deep", [] { return Repeat(QStringLiteral("<b>").repeated(100) + QStringLiteral("x") + QStringLiteral("</b>").repeated(100), 1024 * 1024); } },
+        { "list-chains", "1 MB of lists nested 50 deep", [] { return Repeat(QStringLiteral("<ul><li>").repeated(50) + QStringLiteral("x") + QStringLiteral("</li></ul>").repeated(50), 1024 * 1024); } },
+        { "style-rules", "20,000 style rules, 20,000 elements", [] {
+              QString rules;
+              for (int i = 0; i < 20000; ++i)
+                  rules += QStringLiteral(".c%1{color:red}").arg(i);
+              QString paragraphs;
+              for (int i = 0; i < 20000; ++i)
+                  paragraphs += QStringLiteral("<p class=\"c%1\">x</p>").arg(i);
+              return QStringLiteral("<style>") + rules + QStringLiteral("</style>") + paragraphs;
+          } },
         { "end-tags", "100,000 spans, 100,000 unmatched </div>", [] { return QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000); } },
     };
     return cases;

@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -160,16 +161,23 @@ bool StartsLine(const xmlNode* node)
     return (desc != nullptr && !desc->isinline) || IsName(node, "br");
 }
 
-// The layout work of what lies inside each table: its bytes of text and lineWork for each
-// element inside that starts a line.
-std::unordered_map<const xmlNode*, qint64> TableContentWork(xmlNode* first, qint64 lineWork)
+// What the writer needs to know of the whole tree before it writes: the layout work of what lies
+// inside each table (its bytes of text and lineWork for each element inside that starts a line),
+// and the number of elements.
+struct TTreeFacts {
+    std::unordered_map<const xmlNode*, qint64> TableContent;
+    qint64 Elements = 0;
+};
+
+TTreeFacts GatherFacts(xmlNode* first, qint64 lineWork)
 {
-    std::unordered_map<const xmlNode*, qint64> work;
+    TTreeFacts facts;
     std::vector<qint64> open; // the work so far inside each open element
     WalkTree(
         first,
-        [&open](xmlNode* node) {
+        [&open, &facts](xmlNode* node) {
             if (node->type == XML_ELEMENT_NODE) {
+                ++facts.Elements;
                 open.push_back(0);
                 return true;
             }
@@ -177,17 +185,17 @@ std::unordered_map<const xmlNode*, qint64> TableContentWork(xmlNode* first, qint
                 open.back() += static_cast<qint64>(std::strlen(reinterpret_cast<const char*>(node->content)));
             return false;
         },
-        [&open, &work, lineWork](xmlNode* node) {
+        [&open, &facts, lineWork](xmlNode* node) {
             if (node->type != XML_ELEMENT_NODE)
                 return;
             const qint64 inside = open.back();
             open.pop_back();
             if (IsName(node, "table"))
-                work[node] = inside;
+                facts.TableContent[node] = inside;
             if (!open.empty())
                 open.back() += inside + (StartsLine(node) ? lineWork : 0);
         });
-    return work;
+    return facts;
 }
 
 // An attribute's value as its text (nullptr-free), or a null array for a bare attribute.
@@ -312,7 +320,8 @@ public:
 
     void WriteTree(xmlNode* first)
     {
-        FTableContent = TableContentWork(first, FBounds.LineWork);
+        FFacts = GatherFacts(first, FBounds.LineWork);
+        FStyleRulesLeft = FBounds.StyleWork / std::max<qint64>(1, FFacts.Elements);
         WalkTree(
             first, [this](xmlNode* node) { return Enter(node); }, [this](xmlNode* node) { Leave(node); });
         FPending = TSeparator::None;
@@ -442,8 +451,8 @@ private:
         // The table, a row group, a row and a cell must fit within the depth.
         if (level > FBounds.MaxTableDepth || FDepth + 4 > FBounds.MaxDepth)
             return false;
-        const auto content = FTableContent.find(table);
-        const double inside = content == FTableContent.end() ? 0.0 : static_cast<double>(content->second);
+        const auto content = FFacts.TableContent.find(table);
+        const double inside = content == FFacts.TableContent.end() ? 0.0 : static_cast<double>(content->second);
         const double work = (inside + static_cast<double>(FBounds.CellWork) * static_cast<double>(GridCells(table, FBounds.MaxSpan)))
             * std::ldexp(1.0, level - 1);
         if (work > FTableWorkLeft)
@@ -482,8 +491,18 @@ private:
         const auto* text = node->content;
         const qsizetype size = static_cast<qsizetype>(std::strlen(reinterpret_cast<const char*>(text)));
         if (!FFrames.empty() && FFrames.back().Raw) {
-            if (FFrames.back().Kept && !IsName(FFrames.back().Node, "title")) {
-                FOut.append(reinterpret_cast<const char*>(text), size); // a style sheet or script, as it was
+            if (FFrames.back().Kept && IsName(FFrames.back().Node, "style")) {
+                // The view matches every rule of every style sheet with every element: a sheet
+                // that would take the rules past the budget is left out.
+                const qint64 rules = std::count(text, text + size, '{');
+                if (rules <= FStyleRulesLeft) {
+                    FStyleRulesLeft -= rules;
+                    FOut.append(reinterpret_cast<const char*>(text), size);
+                }
+                return;
+            }
+            if (FFrames.back().Kept && IsName(FFrames.back().Node, "script")) {
+                FOut.append(reinterpret_cast<const char*>(text), size); // as it was; the view runs no script
                 return;
             }
             WriteEscaped(text, size, false, false);
@@ -566,7 +585,8 @@ private:
     double FTableWorkLeft;
     bool FUnwrapFirstParagraph;
     QByteArray FOut;
-    std::unordered_map<const xmlNode*, qint64> FTableContent;
+    TTreeFacts FFacts;
+    qint64 FStyleRulesLeft = 0;
     std::vector<TFrame> FFrames;
     int FDepth = 0;  // elements written and open
     int FTables = 0; // tables written and open

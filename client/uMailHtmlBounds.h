@@ -22,6 +22,9 @@ struct TMailHtmlBounds {
     qint64 TableWork = 1000000;
     qint64 LineWork = 30;
     qint64 CellWork = 200;
+    // The view matches every rule of its style sheets with every element: style sheets whose rules
+    // would make rules times elements pass this are left out (their text is no text of the mail).
+    qint64 StyleWork = 10000000;
     // colspan and rowspan are cut to this (each spanned column is made for every row).
     int MaxSpan = 1000;
     // A run of this many characters without a space gets a zero-width space after it, where the

@@ -166,6 +166,17 @@ TEST(MailHtmlBoundsTest, CrowdedTagsAreFoundWhereverTheParserSeesThem)
     EXPECT_EQ(EscapeCrowdedTags(values, 3), values);
 }
 
+TEST(MailHtmlBoundsTest, StyleSheetsPastTheBudgetAreLeftOut)
+{
+    TMailHtmlBounds bounds;
+    bounds.StyleWork = 6 * 10; // six rules for the ten elements (html, head, three style, body, four p)
+    const QString html = BoundMailHtml(QStringLiteral("<html><head><style>a{color:red} b{color:blue}</style><style>p{margin:0}</style></head><body>"
+                                                      "<style>i{color:red} u{color:red} s{color:red} q{color:red}</style><p>w0</p><p>w1</p><p>w2</p><p>w3</p></body></html>"),
+                                       bounds);
+    EXPECT_TRUE(html.contains(QStringLiteral("<style>a{color:red} b{color:blue}</style><style>p{margin:0}</style>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<body><style></style><p>w0</p>"))) << html.toStdString();
+}
+
 TEST(MailHtmlBoundsTest, ANulKeepsTheTextAfterIt)
 {
     const QString html = BoundMailHtml(QStringLiteral("<p>before") + QChar(0) + QStringLiteral("after</p><p>more</p>"));

@@ -73,6 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
         THostileMail { "TallImages", [] { return Around(QStringLiteral("<img src=\"a.png\" width=\"1\" height=\"20000\">x<br>").repeated(500)); }, 2 },
         THostileMail { "TallMarginsFromAStyleSheet", [] { return QStringLiteral("<style>p{margin-top:20000px}</style>") + Around(QStringLiteral("<p>x</p>").repeated(500)); }, 2 },
         THostileMail { "TallLines", [] { return Around(QStringLiteral("<p style=\"line-height:20000px\">x</p>").repeated(500)); }, 2 },
+        // Every style rule is matched with every element (18 s for 20,000 of each).
+        THostileMail { "ManyStyleRulesForManyElements", [] {
+            QString rules;
+            QString paragraphs;
+            for (int i = 0; i < 20000; ++i) {
+                rules += QStringLiteral(".c%1{color:#%2}").arg(i).arg(i % 0x1000000, 6, 16, QLatin1Char('0'));
+                paragraphs += QStringLiteral("<p class=\"c%1\">%2</p>").arg(i).arg(Word(i));
+            }
+            return QStringLiteral("<style>") + rules + QStringLiteral("</style>") + paragraphs;
+        }, 20000 },
         // The parser compares each attribute with all before it (minutes).
         THostileMail { "ATagWithAHundredThousandAttributes", [] {
             QString tag = QStringLiteral("<div");
