@@ -83,24 +83,26 @@ private:
     // Where the parser stops skipping a piece it cannot read as an attribute.
     bool AtBogusEnd(qsizetype pos) const { return IsBlank(FText[pos]) || AtTagEnd(pos); }
 
-    qsizetype SkipBlanks(qsizetype pos)
+    // The first position from pos on, before last, where holds(position) is false.
+    template <typename Holds>
+    qsizetype SkipWhile(qsizetype pos, qsizetype last, Holds&& holds)
     {
         const qsizetype from = pos;
-        while (pos < FSize && IsBlank(FText[pos]))
+        while (pos < last && holds(pos))
             ++pos;
         Spend(pos - from);
         return pos;
     }
 
+    qsizetype SkipBlanks(qsizetype pos)
+    {
+        return SkipWhile(pos, FSize, [this](qsizetype at) { return IsBlank(FText[at]); });
+    }
+
     // The end of a name that starts at pos (at most one chunk).
     qsizetype NameEnd(qsizetype pos)
     {
-        const qsizetype last = std::min(FSize, pos + NameChunk);
-        const qsizetype from = pos;
-        while (pos < last && IsNameChar(FText[pos]))
-            ++pos;
-        Spend(pos - from);
-        return pos;
+        return SkipWhile(pos, std::min(FSize, pos + NameChunk), [this](qsizetype at) { return IsNameChar(FText[at]); });
     }
 
     // The start of the next attribute after the one at pos (pos itself when the parser is stuck).
@@ -108,13 +110,8 @@ private:
     {
         if (!IsNameStart(FText[pos])) {
             // Not a name: skipped up to the next blank or the tag's end.
-            if (FRemember)
-                return SkipBlanks(FStop[pos]);
-            const qsizetype from = pos;
-            while (pos < FSize && !AtBogusEnd(pos))
-                ++pos;
-            Spend(pos - from);
-            return SkipBlanks(pos);
+            const qsizetype end = FRemember ? FStop[pos] : SkipWhile(pos, FSize, [this](qsizetype at) { return !AtBogusEnd(at); });
+            return SkipBlanks(end);
         }
         pos = SkipBlanks(NameEnd(pos));
         if (pos >= FSize || FText[pos] != '=')
@@ -127,11 +124,7 @@ private:
             return SkipBlanks(end);
         }
         // An unquoted value ends at a blank or ">".
-        const qsizetype from = pos;
-        while (pos < FSize && !IsBlank(FText[pos]) && FText[pos] != '>')
-            ++pos;
-        Spend(pos - from);
-        return SkipBlanks(pos);
+        return SkipBlanks(SkipWhile(pos, FSize, [this](qsizetype at) { return !IsBlank(FText[at]) && FText[at] != '>'; }));
     }
 
     void Spend(qsizetype bytes)
