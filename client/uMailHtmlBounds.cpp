@@ -1,7 +1,6 @@
 #include "uMailHtmlBounds.h"
 #include "uHtmlCrowdedTags.h"
 #include <libxml/HTMLparser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <algorithm>

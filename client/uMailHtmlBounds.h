@@ -2,11 +2,13 @@
 // anyone can send it. The view's rich-text engine is recursive and far from linear: it lays out
 // the cells of a table more than once, so the work on everything inside a table doubles with each
 // table around it; it walks all open elements for each new one; it searches a word without a
-// break from its start again for every line it fills; it makes a column for every spanned cell.
-// The HTML is read by libxml2's HTML parser (no network, no recursion in its tree), walked with an
+// break from its start again for every line it fills; it makes a column for every spanned cell;
+// it matches every style rule with every element. The HTML is read by libxml2's HTML parser (no
+// network, the mail's own charset ignored: the text is ours, in UTF-8), its tree walked with an
 // explicit stack and written anew. What lies past a limit is flattened into its text: its tags
 // go, all its text stays, in order (a flattened cell ends with a space, a flattened row or table
-// with a line break). Nothing is added that loads from outside.
+// with a line break). The parser itself is kept off its own slow paths (crowded tags, end tags
+// that match nothing). Nothing is added that loads from outside.
 #pragma once
 #include <QString>
 
