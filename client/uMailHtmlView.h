@@ -26,8 +26,11 @@ class TMailHtmlView : public QTextBrowser {
 public:
     explicit TMailHtmlView(QWidget* parent = nullptr);
 
-    // Replaces the page by html. An empty block with a top border (a reply's separator line) is
-    // drawn as a horizontal rule: the text engine keeps no borders on empty blocks, a rule it keeps.
+    // Replaces the page by html, bounded first (see BoundMailHtml) and checked against the
+    // layout's height limit (see MailPageHeightBound) before it is laid out: nothing a mail holds
+    // can make its layout take long or loop. The layout then goes on in steps between other
+    // events. An empty block with a top border (a reply's separator line) is drawn as a horizontal
+    // rule: the text engine keeps no borders on empty blocks, a rule it keeps.
     void WriteHtml(const QString& html);
     // "On": the page can be edited; anything else: read-only, as a page in a browser.
     void SetDesignMode(const QString& mode);
@@ -37,6 +40,10 @@ public:
     TMailTextDocument* MailDocument() const { return FDocument; }
 
 private:
+    // Puts the page's text alone into page, for a page too tall for the layout with its formats;
+    // it wraps at a fixed width, and lines are joined when there are too many even so.
+    static void KeepTextOnly(QTextDocument& page);
+
     TMailTextDocument* FDocument;
     QString FDesignMode = QStringLiteral("off");
 };

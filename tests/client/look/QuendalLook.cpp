@@ -1,13 +1,18 @@
 // Shows Quendal's windows for a look at them, over a temporary program folder with 20 mails in
 // the In Box and 3 in the Out Box and two contacts. The state to show is the argument:
-//   tarnwick_quendal_look [tree|age|popup-outbox|popup-inbox|help|delete|picker|add]
+//   tarnwick_quendal_look [tree|age|popup-outbox|popup-inbox|help|delete|picker|add|view-tables|view-ordinary]
+// view-tables opens the mail viewer on a mail of 25 nested tables, view-ordinary on an ordinary
+// HTML mail (a newsletter's tables two deep, a list, bold text, links, an image it refuses).
 // The window stays until the program is ended.
 #include "client/QuenGlb.h"
 #include "client/QuenPvar.h"
+#include "HostileHtml.h"
 #include "client/fEditLinkInfo.h"
 #include "client/fLinkMan.h"
+#include "client/fNewEmail.h"
 #include "client/fQuendalMain.h"
 #include "client/uLinkManFile.h"
+#include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
 #include "LookSession.h"
 #include "platform/uDateFormat.h"
@@ -23,13 +28,23 @@
 
 namespace {
 
-void WriteMail(const QString& folder, int k, const QString& from, const QString& subject, const QDateTime& when)
+// An ordinary HTML mail: a newsletter's layout table two deep, a list, bold text, links, an image.
+const char OrdinaryBody[] =
+    "<html><head><style>h2{color:#0b4f8a;font-size:18px}a{color:#0b4f8a}</style></head><body bgcolor=\"#f2f2f2\">"
+    "<table width=\"100%\" cellpadding=\"8\" bgcolor=\"#ffffff\"><tr><td><h2>Tarnwick weekly</h2>"
+    "<table cellpadding=\"4\" border=\"1\"><tr><td><img src=\"https://news.example.com/logo.png\" width=\"120\" height=\"60\"></td>"
+    "<td>The <b>new release</b> is out. Read <a href=\"https://news.example.com/release\">the notes</a>.</td></tr>"
+    "<tr><td>Events</td><td><ul><li>Monday: <i>planning</i></li><li>Wednesday: review</li><li>Friday: release</li></ul></td></tr></table>"
+    "<p>Regards,<br>the <b>Tarnwick</b> team</p></td></tr></table></body></html>";
+
+void WriteMail(const QString& folder, int k, const QString& from, const QString& subject, const QDateTime& when,
+               const QString& body = QString())
 {
     TEMXmlParser mail;
     mail.SetFrom(from);
     mail.SetSubject(subject);
     mail.SetToItem(0, QStringLiteral("pelvor@tarnwick.test"));
-    mail.Body() << QStringLiteral("<p>Mail number %1.</p>").arg(k);
+    mail.Body() << (body.isEmpty() ? QStringLiteral("<p>Mail number %1.</p>").arg(k) : body);
     const QString path = folder + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".xml");
     mail.SaveToFile(path);
     utimbuf times{};
@@ -116,6 +131,18 @@ int main(int argc, char** argv)
         } else if (state == QLatin1String("add")) {
             choose(0, -1);
             form.AddtoLinkMan1Click();
+        } else if (state == QLatin1String("view-tables") || state == QLatin1String("view-ordinary")) {
+            const bool tables = state == QLatin1String("view-tables");
+            const QDateTime when = now.addSecs(60);
+            WriteMail(ProjectVar->InBoxDataDirectory, 0, senders[0], tables ? QStringLiteral("25 nested tables") : QStringLiteral("Tarnwick weekly"), when,
+                      tables ? hostilehtml::NestedTables(25) : QString::fromUtf8(OrdinaryBody));
+            TPelvorOpt::SetSettingsFolder(exe);
+            auto* viewer = new TfrmNewEmail(&form);
+            viewer->setAttribute(Qt::WA_DeleteOnClose);
+            viewer->FEmailType = TfrmNewEmail::etView;
+            viewer->FXmlFullFileName = ProjectVar->InBoxDataDirectory + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".xml");
+            viewer->move(60, 40);
+            viewer->show();
         }
     });
     return app.exec();
