@@ -2,6 +2,7 @@
 #include "util/uSaveFile.h"
 #include "uSysUtils.h"
 #include "platform/uAnsiCodePage.h"
+#include "platform/uRegularFile.h"
 #include "uRecodeInPlace.h"
 #include <QFile>
 #include <QFileInfo>
@@ -537,12 +538,14 @@ namespace {
 // The file's bytes into buffer, read at the file's size, into a buffer of exactly that size
 // (growing one, or resizing an empty one, reserves up to half as much again: a mail file with a
 // large attachment would cost that at the peak). Read a piece at a time, each flagged while it is
-// still in the processor's cache, when flags is given.
+// still in the processor's cache, when flags is given. Only a regular file is read: a named pipe
+// or a device under a mail file's name is refused at once, never waited on.
 bool ReadFileBytes(QFile& file, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
 {
     buffer.clear();
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(error, file.errorString());
+    QString why;
+    if (!platform::OpenRegularFileForReading(file, file.fileName(), &why))
+        return Fail(error, why);
     const qint64 expected = file.size();
     buffer = QByteArray(expected, Qt::Uninitialized);
     if (flags)
@@ -995,8 +998,9 @@ bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, T
     doc.reset();
     source = TXmlSource();
     auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return Fail(error, file->errorString());
+    QString why;
+    if (!platform::OpenRegularFileForReading(*file, path, &why))
+        return Fail(error, why);
     TLongTextScanner scanner;
     {
         constexpr qint64 Piece = 64 * 1024;
@@ -1024,7 +1028,6 @@ bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, T
     // left to the reading of the whole file.
     source.Markup = std::move(scanner.Markup);
     TPreparedBytes prepared;
-    QString why;
     if (!PrepareXmlBytes(source.Markup, prepared, why) || prepared.Recoded || prepared.Encoding != pugi::encoding_utf8) {
         source.Markup.clear();
         return LoadXmlFile(path, doc, source, error);

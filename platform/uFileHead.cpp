@@ -1,15 +1,13 @@
 #include "uFileHead.h"
+#include "uRegularFile.h"
 #include <QFile>
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 bool TFileHead::Open(const QString& Path)
 {
     Close();
-    do
-        FHandle = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
-    while (FHandle < 0 && errno == EINTR);
+    FHandle = platform::OpenRegularFile(Path);
     return FHandle >= 0;
 }
 
