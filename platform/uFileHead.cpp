@@ -1,6 +1,5 @@
 #include "uFileHead.h"
 #include "uRegularFile.h"
-#include <QFile>
 #include <cerrno>
 #include <unistd.h>
 
