@@ -3,7 +3,8 @@
 // argument, 200 by default). Cases: (a) In Box chosen and painted in the main window over a folder
 // holding one such file, with the peak and the kept resident size above the window before it;
 // (b) the mail window's loading of either file, with its peak above the idle window against the
-// file's size. Each case runs in a child process of its own, so that one case's peak (VmHWM)
+// file's size, and of files that are no XML whose characters the reader converts (each byte into
+// up to three). Each case runs in a child process of its own, so that one case's peak (VmHWM)
 // cannot hide another's; "kept" is the resident size after the case, once the C library has handed
 // back what it holds free.
 //
@@ -157,6 +158,25 @@ int RunAll(qint64 megabytes)
     const QString viewNoXml = root + QStringLiteral("noxml.xml");
     if (!QFile::copy(subjectMail, viewMail) || !QFile::copy(noXmlFolder + QStringLiteral("/20260101120001.xml"), viewNoXml))
         return 1;
+    // Files that are no XML and whose characters the reader converts most: each byte of them
+    // becomes up to three in UTF-8.
+    QByteArray high(1024 * 1024, Qt::Uninitialized); // Windows-1252's 0x80-0x9F, mostly characters of three bytes
+    QByteArray controls(1024 * 1024, Qt::Uninitialized); // each read as U+FFFD, but tab, LF and CR
+    for (qsizetype i = 0; i < high.size(); ++i) {
+        high[i] = char(0x80 + static_cast<unsigned char>(noise[i]) % 32);
+        controls[i] = char(static_cast<unsigned char>(noise[i]) % 32);
+    }
+    const struct {
+        const char* name;
+        QByteArray head;
+        const QByteArray& fill;
+    } converted[] = {
+        { "(b) only the bytes 0x80-0x9F viewed", QByteArray(), high },
+        { "(b) only control characters viewed", QByteArray(), controls },
+        { "(b) UTF-8 by its declaration, random bytes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", noise },
+        { "(b) windows-1252 by its declaration, random", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", noise },
+        { "(b) Latin-1 by its declaration, random bytes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", noise },
+    };
 
     std::printf("files of %lld MB; \"above start\" is the peak less the resident size before the case (the shown, idle "
                 "window), \"kept\" the resident size after it less the same\n\n",
@@ -165,6 +185,13 @@ int RunAll(qint64 megabytes)
     PrintRow("(a) In Box listed, a file that is no XML", RunCase(QStringLiteral("list"), noXmlFolder), bytes);
     PrintRow("(b) the mail with the long subject viewed", RunCase(QStringLiteral("view"), viewMail), subjectBytes);
     PrintRow("(b) the file that is no XML viewed", RunCase(QStringLiteral("view-noxml"), viewNoXml), bytes);
+    for (const auto& c : converted) {
+        const QString file = root + QStringLiteral("converted.xml");
+        QFile::remove(file);
+        if (!WriteFile(file, c.head, bytes, c.fill, QByteArray()))
+            return 1;
+        PrintRow(c.name, RunCase(QStringLiteral("view-noxml"), file), QFileInfo(file).size());
+    }
     return 0;
 }
 

@@ -309,7 +309,10 @@ void TlinkManForm::deletethelinkman1Click()
                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     TLinkMan contact{row->text(0), row->text(1), row->text(2), row->data(0, OccurrenceRole).toInt()};
-    if (!RunGuarded(this, [&] { DeleteLinkMan(addr, contact); }))
+    // The row goes only with its contact: one that the file no longer holds (changed since it was
+    // read) leaves the row as it is.
+    bool deleted = false;
+    if (!RunGuarded(this, [&] { deleted = DeleteLinkMan(addr, contact); }) || !deleted)
         return;
     // The equal contacts after it move up one place in the file.
     for (int i = 0; i < LV1->topLevelItemCount(); ++i) {

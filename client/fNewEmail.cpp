@@ -5,6 +5,7 @@
 #include "uClientBoxes.h"
 #include "uLinkManFile.h"
 #include "core/uMailFileNames.h"
+#include "platform/uRegularFile.h"
 #include "platform/uSysUtils.h"
 #include "uMailCompose.h"
 #include "uMailHtmlView.h"
@@ -605,9 +606,10 @@ void TfrmNewEmail::mmSaveClick()
         if (!target.isEmpty()) {
             SaveFileAtomically(target, [&](QIODevice& out) {
                 if (info) {
-                    QFile in(info->FileFullName);
-                    if (!in.open(QIODevice::ReadOnly))
-                        throw EInOutError(in.errorString(), errno);
+                    QFile in;
+                    QString why;
+                    if (!platform::OpenRegularFileForReading(in, info->FileFullName, &why))
+                        throw EInOutError(why, errno);
                     QByteArray chunk;
                     while (!(chunk = in.read(1 << 20)).isEmpty())
                         if (out.write(chunk) != chunk.size())

@@ -1,5 +1,6 @@
 #include "uMailCompose.h"
 #include "core/uMailFileNames.h"
+#include "platform/uRegularFile.h"
 #include "platform/uSysUtils.h"
 #include "util/Base64.h"
 #include "util/uSaveFile.h"
@@ -57,9 +58,10 @@ QString BareName(const QString& Filename)
 
 QByteArray EncodeFileBase64(const QString& Path)
 {
-    QFile file(Path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, file.errorString()), errno);
+    QFile file;
+    QString why;
+    if (!platform::OpenRegularFileForReading(file, Path, &why))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, why), errno);
     // The text is made at its final size and filled chunk by chunk: the file's bytes are never
     // held whole beside their Base64 form.
     const qint64 size = file.size();
@@ -88,8 +90,8 @@ QByteArray EncodeFileBase64(const QString& Path)
 
 bool FileHoldsBytes(const QString& Path, const QByteArray& Bytes)
 {
-    QFile file(Path);
-    if (!QFileInfo(Path).isFile() || file.size() != Bytes.size() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::OpenRegularFileForReading(file, Path) || file.size() != Bytes.size())
         return false;
     return file.readAll() == Bytes;
 }

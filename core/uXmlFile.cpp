@@ -2,6 +2,8 @@
 #include "util/uSaveFile.h"
 #include "uSysUtils.h"
 #include "platform/uAnsiCodePage.h"
+#include "platform/uRegularFile.h"
+#include "uRecodeInPlace.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -121,11 +123,6 @@ private:
     bool FFailed = false;
     int FErrno = 0;
 };
-
-inline bool IsForbidden(char16_t c)
-{
-    return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
-}
 
 inline bool IsPlainAscii(const QByteArray& bytes)
 {
@@ -294,34 +291,15 @@ private:
     unsigned char FAll = 0;
 };
 
-// A place in the bytes that holds a character XML does not allow.
-struct TForbiddenRange {
-    qsizetype Offset;
-    qsizetype Length;
-};
-
-// The control characters XML does not allow (a NUL among them) and the character references (in
-// text or an attribute) to a character it does not allow, in the order they stand. Inside a
-// comment, a CDATA section, a processing instruction or the document type a reference is plain
-// text; a control character is forbidden everywhere.
-std::vector<TForbiddenRange> ForbiddenRanges(const QByteArray& buffer, qsizetype start, const TBlockFlags& flags)
+// Gives visit (offset, length) each character reference (in text or an attribute) to a character
+// that XML does not allow, in the order they stand, until visit answers false. Inside a comment, a
+// CDATA section, a processing instruction or the document type a reference is plain text. Only
+// the bytes from the one after a reference on are looked at once it has been given.
+template <class Visit>
+void ForEachForbiddenReference(const QByteArray& buffer, qsizetype start, const TBlockFlags& flags, Visit visit)
 {
     const char* const begin = buffer.constData();
     const char* const end = begin + buffer.size();
-    std::vector<TForbiddenRange> controls;
-    if (flags.All() & HoldsForbiddenControl) {
-        // Only the blocks flagged for one are looked at byte by byte.
-        for (const char* block = begin + start; block < end;) {
-            const char* blockEnd = std::min(end, begin + ((block - begin) / FlagBlock + 1) * FlagBlock);
-            if (flags.Range(block, blockEnd) & HoldsForbiddenControl)
-                for (const char* q = block; q < blockEnd; ++q)
-                    if (IsForbiddenControl(static_cast<unsigned char>(*q)))
-                        controls.push_back({ q - begin, 1 });
-            block = blockEnd;
-        }
-    }
-
-    std::vector<TForbiddenRange> references;
     const char* p = begin + start;
     while (p < end) {
         const char* amp = flags.Find(p, '&', HoldsMarkup);
@@ -359,19 +337,10 @@ std::vector<TForbiddenRange> ForbiddenRanges(const QByteArray& buffer, qsizetype
         }
         if (q == digits || q >= end || *q != ';')
             continue;  // no reference: the parser keeps such text as it is
-        if (!IsXmlChar(quint32(value)))
-            references.push_back({ amp - begin, q + 1 - amp });
         p = q + 1;
+        if (!IsXmlChar(quint32(value)) && !visit(amp - begin, p - amp))
+            return;
     }
-
-    if (controls.empty())
-        return references;
-    if (references.empty())
-        return controls;
-    std::vector<TForbiddenRange> all(controls.size() + references.size());
-    std::merge(controls.begin(), controls.end(), references.begin(), references.end(), all.begin(),
-               [](const TForbiddenRange& a, const TForbiddenRange& b) { return a.Offset < b.Offset; });
-    return all;
 }
 
 // Whether the UTF-8 bytes hold U+FFFE or U+FFFF, which XML does not allow.
@@ -393,45 +362,74 @@ struct TPreparedBytes {
     qsizetype Start = 0; // after a byte-order mark
     pugi::xml_encoding Encoding = pugi::encoding_utf8;
     std::optional<TBlockFlags> Flags;
+    bool Recoded = false; // the bytes are no longer those given (whatever their size and place)
 };
+
+// Rewrites the bytes from start on as the conversion makes them, and flags them anew.
+void Recode(QByteArray& buffer, TPreparedBytes& prepared, qsizetype start, const TConversion& conversion)
+{
+    RecodeInPlace(buffer, start, conversion);
+    prepared.Recoded = true;
+    prepared.Flags.emplace(buffer.constData(), buffer.size());
+}
+
+// Replaces each reference to a character that XML does not allow by U+FFFD, in place: a reference
+// takes at least four bytes, the character three, so the bytes written never reach the bytes the
+// search has still to look at.
+void ReplaceForbiddenReferences(QByteArray& buffer, TPreparedBytes& prepared)
+{
+    static constexpr char Replacement[] = "\xEF\xBF\xBD"; // U+FFFD
+    char* const data = buffer.data();
+    qsizetype to = -1;  // where the next bytes kept go; -1 until the first reference
+    qsizetype from = 0; // the first byte after the last reference
+    ForEachForbiddenReference(buffer, prepared.Start, *prepared.Flags, [&](qsizetype offset, qsizetype length) {
+        if (to < 0)
+            to = from = offset; // the bytes before it stay where they are
+        std::memmove(data + to, data + from, size_t(offset - from));
+        to += offset - from;
+        std::memcpy(data + to, Replacement, 3);
+        to += 3;
+        from = offset + length;
+        return true;
+    });
+    if (to < 0)
+        return;
+    std::memmove(data + to, data + from, size_t(buffer.size() - from));
+    buffer.truncate(to + buffer.size() - from);
+    prepared.Recoded = true;
+    prepared.Flags.emplace(buffer.constData(), buffer.size());
+}
 
 // Replaces every character that XML does not allow by U+FFFD, so that whatever is read can be
 // written back and reads again the same: in UTF-8, a sequence that is no UTF-8 (as the text
 // conversion finds each one; validUtf8: the bytes are known to be UTF-8 already), U+FFFE and
 // U+FFFF; in every file, control characters other than tab, LF and CR (a NUL among them) and
 // references to a character that XML does not allow. A Latin-1 file that holds one is made UTF-8.
+// All of it is done in the buffer itself, so that a large file is never held twice.
 void ReplaceForbiddenCharacters(QByteArray& buffer, TPreparedBytes& prepared, bool validUtf8)
 {
-    const auto reflag = [&] { prepared.Flags.emplace(buffer.constData(), buffer.size()); };
     const qsizetype start = prepared.Start;
     if (prepared.Encoding == pugi::encoding_utf8 && (prepared.Flags->All() & HoldsNonAscii)) {
         const char* from = prepared.Flags->FirstBlockWith(HoldsNonAscii);
-        if ((!validUtf8 && !IsValidUtf8(from, buffer.constData() + buffer.size() - from)) || HoldsNonCharacter(buffer, start, *prepared.Flags)) {
-            buffer = buffer.left(start) + XmlSafeUtf8(QString::fromUtf8(buffer.constData() + start, buffer.size() - start));
-            reflag();
-        }
+        if ((!validUtf8 && !IsValidUtf8(from, buffer.constData() + buffer.size() - from)) || HoldsNonCharacter(buffer, start, *prepared.Flags))
+            Recode(buffer, prepared, start, Utf8Conversion(true));
     }
-    std::vector<TForbiddenRange> ranges = ForbiddenRanges(buffer, start, *prepared.Flags);
-    if (ranges.empty())
+    const bool controls = prepared.Flags->All() & HoldsForbiddenControl;
+    bool references = false;
+    ForEachForbiddenReference(buffer, start, *prepared.Flags, [&references](qsizetype, qsizetype) {
+        references = true;
+        return false;
+    });
+    if (!controls && !references)
         return;
     if (prepared.Encoding == pugi::encoding_latin1) {
-        buffer = QString::fromLatin1(buffer).toUtf8(); // a Latin-1 file has no byte-order mark
+        Recode(buffer, prepared, start, Latin1Conversion()); // a Latin-1 file has no byte-order mark
         prepared.Encoding = pugi::encoding_utf8;
-        reflag();
-        ranges = ForbiddenRanges(buffer, start, *prepared.Flags);
+    } else if (controls) {
+        Recode(buffer, prepared, start, ForbiddenControlsReplaced()); // well-formed UTF-8 by now, without U+FFFE or U+FFFF
     }
-    static constexpr char Replacement[] = "\xEF\xBF\xBD"; // U+FFFD
-    QByteArray replaced;
-    replaced.reserve(buffer.size() + 2 * qsizetype(ranges.size()));
-    qsizetype from = 0;
-    for (const TForbiddenRange& range : ranges) {
-        replaced.append(buffer.constData() + from, range.Offset - from);
-        replaced.append(Replacement, 3);
-        from = range.Offset + range.Length;
-    }
-    replaced.append(buffer.constData() + from, buffer.size() - from);
-    buffer = std::move(replaced);
-    reflag();
+    if (references)
+        ReplaceForbiddenReferences(buffer, prepared);
 }
 
 // Takes the encoding from a byte-order mark or a declaration, else UTF-8, else Windows-1252, makes
@@ -459,8 +457,7 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
                 wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
         }
         if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System) {
-            QStringDecoder decoder(*wide);
-            buffer = QString(decoder.decode(buffer)).toUtf8();
+            Recode(buffer, prepared, 0, CodecConversion([wide = *wide] { return QStringDecoder(wide); }));
             validUtf8 = true;
         }
     }
@@ -475,10 +472,8 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
             // A wide file was made UTF-8 above; one of bytes that only claims to be wide reads as UTF-8.
             encoding = SourceEncoding::Utf8;
         } else if (encoding == SourceEncoding::Other && !declared.isEmpty()) {
-            QStringDecoder decoder(declared.constData());
-            if (decoder.isValid()) {
-                const QString text = decoder.decode(buffer);
-                buffer = text.toUtf8();
+            if (QStringDecoder(declared.constData()).isValid()) {
+                Recode(buffer, prepared, 0, CodecConversion([declared] { return QStringDecoder(declared.constData()); }));
                 encoding = SourceEncoding::Utf8;
                 validUtf8 = true;
             }
@@ -491,10 +486,10 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
         // before the first block with a byte above ASCII is ASCII and needs no further look.
         if (prepared.Flags->All() & HoldsNonAscii) {
             const char* from = prepared.Flags->FirstBlockWith(HoldsNonAscii);
-            if (!IsValidUtf8(from, buffer.constData() + buffer.size() - from)) {
-                buffer = Windows1252ToUnicode(buffer).toUtf8();
-                prepared.Flags.emplace(buffer.constData(), buffer.size());
-            }
+            // The characters that XML does not allow are replaced in the same pass: Windows-1252
+            // has no U+FFFE or U+FFFF, and its control characters are those of the bytes.
+            if (!IsValidUtf8(from, buffer.constData() + buffer.size() - from))
+                Recode(buffer, prepared, 0, Windows1252Conversion());
         }
         encoding = SourceEncoding::Utf8;
         validUtf8 = true;
@@ -543,12 +538,14 @@ namespace {
 // The file's bytes into buffer, read at the file's size, into a buffer of exactly that size
 // (growing one, or resizing an empty one, reserves up to half as much again: a mail file with a
 // large attachment would cost that at the peak). Read a piece at a time, each flagged while it is
-// still in the processor's cache, when flags is given.
+// still in the processor's cache, when flags is given. Only a regular file is read: a named pipe
+// or a device under a mail file's name is refused at once, never waited on.
 bool ReadFileBytes(QFile& file, QByteArray& buffer, QString* error, std::optional<TBlockFlags>* flags)
 {
     buffer.clear();
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(error, file.errorString());
+    QString why;
+    if (!platform::OpenRegularFileForReading(file, file.fileName(), &why))
+        return Fail(error, why);
     const qint64 expected = file.size();
     buffer = QByteArray(expected, Qt::Uninitialized);
     if (flags)
@@ -851,13 +848,11 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, TXmlSource& sourc
     auto file = std::make_shared<QFile>(path);
     if (!ReadFileBytes(*file, source.Bytes, error, &prepared.Flags))
         return false;
-    const char* const read = source.Bytes.constData();
-    const qsizetype size = source.Bytes.size();
     if (!ParseSource(doc, source, prepared, error))
         return false;
     // The long texts lie in the file where they lie in Bytes as long as these are its bytes as
-    // read (any change of encoding or character makes new bytes).
-    if (!source.LongTexts.empty() && source.Bytes.constData() == read && source.Bytes.size() == size)
+    // read (no change of encoding or character).
+    if (!source.LongTexts.empty() && !prepared.Recoded)
         source.ReadFrom = std::move(file);
     return true;
 }
@@ -1003,8 +998,9 @@ bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, T
     doc.reset();
     source = TXmlSource();
     auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return Fail(error, file->errorString());
+    QString why;
+    if (!platform::OpenRegularFileForReading(*file, path, &why))
+        return Fail(error, why);
     TLongTextScanner scanner;
     {
         constexpr qint64 Piece = 64 * 1024;
@@ -1031,12 +1027,8 @@ bool LoadXmlFileLeavingLongTexts(const QString& path, pugi::xml_document& doc, T
     // change its bytes (another encoding) or must be reported (with its place in the file) is
     // left to the reading of the whole file.
     source.Markup = std::move(scanner.Markup);
-    const char* before = source.Markup.constData();
-    const qsizetype size = source.Markup.size();
     TPreparedBytes prepared;
-    QString why;
-    if (!PrepareXmlBytes(source.Markup, prepared, why) || source.Markup.constData() != before || source.Markup.size() != size
-        || prepared.Encoding != pugi::encoding_utf8) {
+    if (!PrepareXmlBytes(source.Markup, prepared, why) || prepared.Recoded || prepared.Encoding != pugi::encoding_utf8) {
         source.Markup.clear();
         return LoadXmlFile(path, doc, source, error);
     }
@@ -1178,7 +1170,7 @@ QByteArray XmlSafeUtf8(const QString& text)
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     for (; i < n; ++i) {
         const char16_t c = s[i];
-        if (IsForbidden(c) || QChar::isSurrogate(c))
+        if (IsXmlForbidden(c) || QChar::isSurrogate(c))
             break;
     }
     if (i == n)
@@ -1190,7 +1182,7 @@ QByteArray XmlSafeUtf8(const QString& text)
             ++i;
             continue;
         }
-        if (IsForbidden(c) || QChar::isSurrogate(c))
+        if (IsXmlForbidden(c) || QChar::isSurrogate(c))
             clean[i] = QChar(QChar::ReplacementCharacter);
     }
     return clean.toUtf8();

@@ -42,8 +42,8 @@ bool ReadingDependsOnRest(const QByteArray& head);
 enum class TXmlParse { TextsOnly, ForWritingBack };
 
 // Reads the file into buffer and parses it as ParseXmlBytes does; false (and doc empty) when the
-// file is missing, unreadable or not well-formed, with the reason in error when it is given.
-// Never raises for a bad file.
+// file is missing, unreadable, no regular file (a named pipe is never waited on) or not
+// well-formed, with the reason in error when it is given. Never raises for a bad file.
 bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffer, QString* error = nullptr,
                  TXmlParse how = TXmlParse::TextsOnly);
 

@@ -1,15 +1,12 @@
 #include "uFileHead.h"
-#include <QFile>
+#include "uRegularFile.h"
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 bool TFileHead::Open(const QString& Path)
 {
     Close();
-    do
-        FHandle = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
-    while (FHandle < 0 && errno == EINTR);
+    FHandle = platform::OpenRegularFile(Path);
     return FHandle >= 0;
 }
 

@@ -7,22 +7,67 @@
 
 namespace platform {
 
-bool OpenRegularFileForReading(QFile& file, const QString& path)
+namespace {
+
+// What a file of this mode is, for a reason that names it.
+QString KindOf(mode_t mode)
 {
-    file.close();
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("of an unknown kind");
+}
+
+int Refuse(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return -1;
+}
+
+} // namespace
+
+int OpenRegularFile(const QString& path, QString* why)
+{
     int fd = -1;
     do
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return false;
+        return Refuse(why, qt_error_string(errno));
     struct stat st {};
-    // Reads of a regular file never wait; the flag was only for the opening.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        return false;
+        return Refuse(why, qt_error_string(err));
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refuse(why, QStringLiteral("Not a regular file (%1)").arg(KindOf(st.st_mode)));
+    }
+    // Reads of a regular file never wait; the flag was only for the opening.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Refuse(why, qt_error_string(err));
+    }
+    return fd;
+}
+
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString* why)
+{
+    file.close();
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0)
+        return false;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (why)
+            *why = file.errorString();
         // Closed by the file when it got as far as taking it.
         if (file.isOpen())
             file.close();

@@ -10,9 +10,14 @@ class QFile;
 
 namespace platform {
 
-// Opens file (a QFile without a name of its own) on the path for unbuffered reading, when the
-// path names a regular file (links followed). False, with file closed, when it cannot be opened
-// or is something else: a folder, a named pipe, a device, a socket. Never waits.
-bool OpenRegularFileForReading(QFile& file, const QString& path);
+// Opens the path for reading when it names a regular file (links followed): the descriptor, which
+// the caller closes (reads of it never wait; closed on exec). -1 when it cannot be opened or is
+// something else (a folder, a named pipe, a device, a socket), with the reason in why when it is
+// given: the system's, or "Not a regular file (a named pipe)" and the like. Never waits.
+int OpenRegularFile(const QString& path, QString* why = nullptr);
+
+// The same, opened in file for unbuffered reading (a name the file has is not used). False, with
+// file closed, when OpenRegularFile refuses the path.
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString* why = nullptr);
 
 } // namespace platform

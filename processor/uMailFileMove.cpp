@@ -1,4 +1,5 @@
 #include "uMailFileMove.h"
+#include "platform/uRegularFile.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,9 @@ bool Exists(const QString& path)
 // up) and renames it to target without replacing anything; the path it got, or empty.
 QString CopyIntoPlace(const QString& source, const QString& targetFolder, const QString& name, QString& error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
+    QFile in;
+    if (!platform::OpenRegularFileForReading(in, source, &error))
         return {};
-    }
     QTemporaryFile out(targetFolder + QStringLiteral(".pelvor-move-XXXXXX.tmp"));
     if (!out.open()) {
         error = out.errorString();

@@ -1,5 +1,6 @@
 #include "Zfilrtns.h"
 #include "uFileIdentity.h"
+#include "platform/uRegularFile.h"
 #include "uSaveFile.h"
 #include "uSysUtils.h"
 #include <QFile>
@@ -14,10 +15,11 @@ constexpr qint64 CopyBlockSize = 64 * 1024;
 
 void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName)
 {
-    QFile source(SourceFileName);
-    if (!source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    QString why;
+    if (!platform::OpenRegularFileForReading(source, SourceFileName, &why)) {
         const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(SourceFileName, source.errorString()), err);
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(SourceFileName, why), err);
     }
     // Writing the copy would empty the source before it is read.
     if (IsSameFile(SourceFileName, DestFileName))

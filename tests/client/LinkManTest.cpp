@@ -263,6 +263,42 @@ TEST_F(TLinkManTest, DeletingRemovesTheElementTheRowCameFrom)
     EXPECT_EQ(Rows(form.LV1), QStringList{"ab|c|1@x"});
 }
 
+// The file changed behind the window: a row whose contact the file no longer holds stays (and
+// the file is not written); the other rows still delete their contacts.
+TEST_F(TLinkManTest, ARowWhoseContactIsNoLongerInTheFileStays)
+{
+    WriteFile(("<r>" + Contact("Ann", "One", "1@x") + Contact("Bo", "Two", "2@x") + "</r>").toUtf8());
+    TlinkManForm form;
+    form.addr = Path();
+    form.LoadContacts();
+    const struct {
+        const char* name;
+        QByteArray file; // the file as it is changed behind the window; empty: removed
+    } changes[] = {
+        { "the contact deleted elsewhere", ("<r>" + Contact("Bo", "Two", "2@x") + "</r>").toUtf8() },
+        { "its address changed", ("<r>" + Contact("Ann", "One", "new@x") + Contact("Bo", "Two", "2@x") + "</r>").toUtf8() },
+        { "the file removed", QByteArray() },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        if (c.file.isEmpty())
+            QFile::remove(Path());
+        else
+            WriteFile(c.file);
+        Boxes.clear();
+        Select(form.LV1, 0);
+        form.deletethelinkman1Click();
+        EXPECT_EQ(Boxes, QStringList{"Delete The link man : Ann?"});
+        EXPECT_EQ(Rows(form.LV1), (QStringList{"Ann|One|1@x", "Bo|Two|2@x"}));
+        EXPECT_EQ(File(), c.file);
+    }
+    WriteFile(("<r>" + Contact("Bo", "Two", "2@x") + "</r>").toUtf8());
+    Select(form.LV1, 1);
+    form.deletethelinkman1Click();
+    EXPECT_EQ(Rows(form.LV1), QStringList{"Ann|One|1@x"});
+    EXPECT_EQ(File(), QByteArray("<r></r>"));
+}
+
 TEST_F(TLinkManTest, DeletingNeedsYesAndASelectedRow)
 {
     WriteFile(("<r>" + Contact("a", "b", "c") + "</r>").toUtf8());

@@ -30,6 +30,12 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+bool makeFifo(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
 QByteArray allByteValues(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);

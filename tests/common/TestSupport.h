@@ -11,6 +11,9 @@ namespace testsupport {
 QByteArray readFile(const QString& path);
 // Writes bytes to a file, creating missing folders.
 void writeFile(const QString& path, const QByteArray& bytes);
+// Makes a named pipe at path that no one writes to (opening it for reading would wait for ever),
+// creating missing folders; false when that failed.
+bool makeFifo(const QString& path);
 // size bytes of the values 0 to 255, over and over: every byte value in binary test data.
 QByteArray allByteValues(qsizetype size);
 // Runs the Qt event loop until cond() is true or timeoutMs passes; returns cond().

@@ -3,6 +3,8 @@
 #include "core/uXmlFile.h"
 #include "util/Base64.h"
 #include "uSysUtils.h"
+#include "platform/uAnsiCodePage.h"
+#include <QStringDecoder>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -636,6 +638,73 @@ TEST_F(MailFileTest, ACharacterXmlForbidsReadsAsTheReplacementCharacter)
     EXPECT_EQ(doc.From(), QString::fromUtf8("\ta€😀"));
     EXPECT_EQ(doc.Subject(), "&#0;");
     EXPECT_EQ(ToList(doc), QStringList { "&#;&#x;&#0;" });
+}
+
+// Files whose characters are converted before they are parsed, large enough to be converted a
+// piece at a time: a text reads as converting the whole file gives it, also where a piece ends
+// inside a character, and the mail goes on after it. A subject long enough to be read from the
+// file again reads as its converted characters, not as the bytes that lie there.
+TEST_F(MailFileTest, ConvertedFilesReadAsTheWholeFileConverted)
+{
+    const auto safe = [](QString text) {
+        for (QChar& c : text)
+            if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) || c.unicode() >= 0xFFFE)
+                c = QChar::ReplacementCharacter;
+        return text;
+    };
+    const auto decoded = [](const char* name, const QByteArray& bytes) { return QString(QStringDecoder(name).decode(bytes)); };
+    const auto declared = [](const char* name) { return QByteArray("<?xml version=\"1.0\" encoding=\"") + name + "\"?>"; };
+    // No markup and no carriage return (the parser reads one as a line feed) in the texts; units
+    // of odd lengths, so that the pieces end at every place in them.
+    QByteArray controls;
+    for (char b = 0; b < 0x20; ++b)
+        if (b != '\r')
+            controls.append(b);
+    controls = controls.repeated(10000);
+    QByteArray high;
+    for (int b = 0x80; b < 0xA0; ++b)
+        high.append(char(b));
+    high = high.repeated(10000);
+    const QByteArray windows1252 = QByteArray("caf\xE9 \x80\x01\x9D\x81 ").repeated(30000);
+    const QByteArray broken = QByteArray("J\xC3\xB6rg \xE2\x82\xAC\xE2\x82 \xFF\x01 \xEF\xBF\xBE").repeated(20000);
+    const QByteArray shiftJis = QByteArray("\x82\xA0\x88\x9F ab").repeated(50000);
+    const QByteArray latin1 = QByteArray("\xE9&#1;\x02 ").repeated(40000);
+    const QByteArray nonCharacters = QByteArray("xy\xEF\xBF\xBE\xEF\xBF\xBF").repeated(40000);
+    const QString r(QChar::ReplacementCharacter);
+    const QString utf16Text = QStringLiteral("a\U0001F600\u20AC\u0001").repeated(40000);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString subject;
+    } cases[] = {
+        { "undeclared, only control characters", controls, safe(QString::fromLatin1(controls)) },
+        { "undeclared, only the bytes 0x80-0x9F", high, Windows1252ToUnicode(high) },
+        { "undeclared Windows-1252 with control characters", windows1252, safe(Windows1252ToUnicode(windows1252)) },
+        { "declared UTF-8 with bytes that are no UTF-8", declared("UTF-8") + broken, safe(QString::fromUtf8(broken)) },
+        { "declared windows-1252", declared("windows-1252") + windows1252, safe(decoded("windows-1252", windows1252)) },
+        { "declared Shift_JIS", declared("Shift_JIS") + shiftJis, safe(decoded("Shift_JIS", shiftJis)) },
+        { "declared Latin-1 with references", declared("ISO-8859-1") + latin1, (QString(QChar(0xE9)) + r + r + " ").repeated(40000) },
+        { "UTF-16 with pairs of surrogates", "UTF-16", safe(utf16Text) },
+        { "U+FFFE and U+FFFF in UTF-8", nonCharacters, QString(QStringLiteral("xy") + r + r).repeated(40000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file;
+        if (c.file == "UTF-16") {
+            const QString text = QStringLiteral("<mail><message><subject>") + utf16Text + QStringLiteral("</subject><from>after</from></message></mail>");
+            file = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else {
+            // The declaration, where there is one, goes first.
+            const qsizetype head = c.file.startsWith("<?xml") ? c.file.indexOf("?>") + 2 : 0;
+            file = c.file.left(head) + "<mail><message><subject>" + c.file.mid(head) + "</subject><from>after</from></message></mail>";
+        }
+        writeFile(path("converted.xml"), file);
+        TEMXmlParser doc;
+        doc.LoadFromFile(path("converted.xml"));
+        EXPECT_EQ(doc.Subject().size(), c.subject.size());
+        EXPECT_TRUE(doc.Subject() == c.subject);
+        EXPECT_EQ(doc.From(), QStringLiteral("after"));
+    }
 }
 
 namespace {

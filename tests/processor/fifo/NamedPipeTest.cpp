@@ -1,6 +1,7 @@
 // A named pipe under a mail file's or a log file's name: the file opening that the processor's
 // windows use, the Files Browser page's click, the file viewer window, the log page's label and
-// the file browser's View neither wait on it nor show it as text.
+// the file browser's View neither wait on it nor show it as text; the digest of an outbox file
+// does not wait on it either.
 #include "ModalDriver.h"
 #include "TestSupport.h"
 #include "platform/uRegularFile.h"
@@ -8,6 +9,7 @@
 #include "processor/ZViewFil.h"
 #include "processor/fMain.h"
 #include "processor/uElidedLabel.h"
+#include "processor/uFileDigest.h"
 #include "processor/uTextFileView.h"
 #include <QComboBox>
 #include <QDate>
@@ -22,7 +24,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::TModalDriver;
 using testsupport::waitUntil;
@@ -39,7 +41,7 @@ protected:
     QString Pipe(const QString& name)
     {
         const QString path = folder + name;
-        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+        EXPECT_TRUE(testsupport::makeFifo(path)) << path.toStdString();
         return path;
     }
     // The processor's window with the inbox and the log in the test's folder, shown.
@@ -85,26 +87,43 @@ TEST_F(NamedPipeTest, OnlyARegularFileIsOpenedForReadingAndNothingWaits)
     const struct {
         QString path;
         bool opens;
+        QString why; // the reason of a refusal
     } cases[] = {
-        {folder + QStringLiteral("mail.xml"), true},
-        {folder + QStringLiteral("link.xml"), true},  // a link to a file
-        {folder + QStringLiteral("pipe.xml"), false},
-        {folder + QStringLiteral("pipelink.xml"), false},
-        {folder + QStringLiteral("folder.xml"), false},
-        {folder + QStringLiteral("missing.xml"), false},
-        {QStringLiteral("/dev/null"), false},  // a device
-        {QString(), false},
+        {folder + QStringLiteral("mail.xml"), true, QString()},
+        {folder + QStringLiteral("link.xml"), true, QString()},  // a link to a file
+        {folder + QStringLiteral("pipe.xml"), false, QStringLiteral("Not a regular file (a named pipe)")},
+        {folder + QStringLiteral("pipelink.xml"), false, QStringLiteral("Not a regular file (a named pipe)")},
+        {folder + QStringLiteral("folder.xml"), false, QStringLiteral("Not a regular file (a folder)")},
+        {folder + QStringLiteral("missing.xml"), false, QStringLiteral("No such file or directory")},
+        {QStringLiteral("/dev/null"), false, QStringLiteral("Not a regular file (a device)")},
+        {QString(), false, QStringLiteral("No such file or directory")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QFile file;
-        EXPECT_EQ(platform::OpenRegularFileForReading(file, c.path), c.opens);
+        QString why;
+        EXPECT_EQ(platform::OpenRegularFileForReading(file, c.path, &why), c.opens);
         EXPECT_EQ(file.isOpen(), c.opens);
         if (c.opens) {
             EXPECT_EQ(file.size(), 8);
             EXPECT_EQ(file.readAll(), QByteArray("<mail/>\n"));
+        } else {
+            EXPECT_EQ(why, c.why);
         }
+        // The descriptor alone, as the readers of a file's start take it.
+        const int fd = platform::OpenRegularFile(c.path);
+        EXPECT_EQ(fd >= 0, c.opens);
+        if (fd >= 0)
+            ::close(fd);
     }
+}
+
+TEST_F(NamedPipeTest, TheDigestOfAPipeIsNoneAndSaysWhy)
+{
+    const QString pipe = Pipe(QStringLiteral("out.xml"));
+    QString error;
+    EXPECT_TRUE(FileSha256Hex(pipe, &error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Not a regular file (a named pipe)"));
 }
 
 TEST_F(NamedPipeTest, AClickOnAPipeInTheFilesBrowserShowsNothingAndTheNextClickShowsItsFile)
