@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                 tag += QStringLiteral(" a%1").arg(i);
             return Around(tag + QStringLiteral(">x</div>"));
         }, 2 },
+        // Tags read again from every "<" to the same far end (18 s for 500 KB of blanks; 22 s for
+        // 2.6 MB of values).
+        THostileMail { "TagsBeforeManyBlanks", [] { return Around(TagsBeforeManyBlanks(125000)); }, 2 },
+        THostileMail { "TagsInUnquotedValues", [] { return Around(TagsInUnquotedValues(25000)); }, 2 },
         // The parser searches all open elements for an end tag that matches none (minutes).
         THostileMail { "EndTagsMatchingNoneOfManyOpenElements", [] { return Around(QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000)); }, 2 }),
     [](const ::testing::TestParamInfo<THostileMail>& info) { return std::string(info.param.Name); });
@@ -103,4 +107,18 @@ TEST(HostileMailViewTest, CrowdedTagsInsideOneAnotherAreFoundInLinearTime)
     // The k-th "<b" from the end has k names after it.
     html = "<a" + QByteArray(" <b c").repeated(200000) + ">";
     EXPECT_EQ(EscapeCrowdedTags(html, 100).count("&lt;"), 200001 - 100);
+    // Each tag read over the same blanks, or over the same unquoted value, to the one ">"; with
+    // more names after them than the limit, every tag is crowded.
+    const QByteArray blanks = TagsBeforeManyBlanks(200000).toUtf8();
+    EXPECT_EQ(EscapeCrowdedTags(blanks, 100), blanks);
+    const QByteArray blanksThenNames = blanks.chopped(1) + QByteArray(" n").repeated(101) + ">";
+    EXPECT_EQ(EscapeCrowdedTags(blanksThenNames, 100).count("&lt;"), 200000);
+    const QByteArray values = TagsInUnquotedValues(20000).toUtf8();
+    EXPECT_EQ(EscapeCrowdedTags(values, 100), values);
+    // The last value is the first of those names.
+    const QByteArray valuesThenNames = values.chopped(1) + QByteArray(" n").repeated(101) + ">";
+    EXPECT_EQ(EscapeCrowdedTags(valuesThenNames, 100).count("&lt;"), 20000);
+    // With no "<" there is no tag.
+    const QByteArray noTags = TagsInUnquotedValues(20000, QChar(0x2039)).toUtf8();
+    EXPECT_EQ(EscapeCrowdedTags(noTags, 100), noTags);
 }
