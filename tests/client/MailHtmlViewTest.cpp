@@ -22,6 +22,8 @@ const char* const OrdinaryMails[] = {
     "<div style=\"font-size:14px;margin:10px\">a<span style=\"color:blue\">b</span></div><blockquote>quote</blockquote><h1>Head</h1><hr>"
     "<dl><dt>t<dd>d</dl><table><tr><td>a<td>b<tr><td colspan=2>c</table><p>A<br>B<br/>C</p>",
     "<a href=\"mailto:a@b.c\">mail</a> <img src=\"cid:part1\" alt=\"pic\"> <b><i>both</b> after</i>",
+    "<html><head><script type=\"text/javascript\">var n = 1 & 2; if (n > 0) go();</script><style>div > p{color:#008000} "
+    "p.q{font-family:\"A&B\"}</style></head><body><div><p>green</p></div><p class=\"q\">x<script>track();</script>y</p></body></html>",
 };
 
 } // namespace
@@ -49,6 +51,17 @@ TEST(MailHtmlViewTest, OrdinaryHtmlIsShownAsBefore)
     // Each image was asked for and refused (the newsletter's among them).
     EXPECT_GE(view.MailDocument()->RefusedResources(), 3);
     EXPECT_EQ(view.lineWrapMode(), QTextEdit::WidgetWidth);
+}
+
+// The text of a script or a style sheet is no markup: a "<" in it hid the rest of the mail.
+TEST(MailHtmlViewTest, AScriptOrAStyleSheetHidesNothingAfterIt)
+{
+    TMailHtmlView view;
+    view.WriteHtml(QStringLiteral("<p>w0</p><script>if (a <b) x();</script><p>w1</p>"
+                                  "<style>p:after{content:'<i>'} p{color:#ff0000}</style><p>w2</p>"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("w0\nw1\nw2"));
+    // The style sheet is read as it stands.
+    EXPECT_EQ(view.document()->lastBlock().begin().fragment().charFormat().foreground().color(), QColor(0xff, 0, 0));
 }
 
 TEST(MailHtmlViewTest, APageTooTallForTheLayoutShowsItsTextAtAFixedWidth)

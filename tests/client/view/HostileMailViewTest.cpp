@@ -37,6 +37,12 @@ QString Show(const QString& html)
 // Words around what makes a mail hostile, so that the text before and after it can be checked.
 QString Around(const QString& hostile) { return Word(0) + QLatin1Char(' ') + hostile + QLatin1Char(' ') + Word(1); }
 
+// A paragraph, the element holding markup as its text, a paragraph.
+QString MarkupIn(const QString& element, const QString& markup)
+{
+    return QStringLiteral("<p>%1</p><%2>%3</%2><p>%4</p>").arg(Word(0), element, markup, Word(1));
+}
+
 QString NestedLists(int depth)
 {
     QString html;
@@ -90,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                 tag += QStringLiteral(" a%1").arg(i);
             return Around(tag + QStringLiteral(">x</div>"));
         }, 2 },
+        // Markup in a script or a style sheet reached the view unbounded (20 s for 40,000 divs).
+        THostileMail { "DivsInAScript", [] { return MarkupIn(QStringLiteral("script"), QStringLiteral("<div>").repeated(40000)); }, 2 },
+        THostileMail { "DivsInAStyleSheet", [] { return MarkupIn(QStringLiteral("style"), QStringLiteral("<div>").repeated(40000)); }, 2 },
         // Tags read again from every "<" to the same far end (18 s for 500 KB of blanks; 22 s for
         // 2.6 MB of values).
         THostileMail { "TagsBeforeManyBlanks", [] { return Around(TagsBeforeManyBlanks(125000)); }, 2 },
