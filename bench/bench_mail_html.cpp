@@ -85,6 +85,10 @@ const std::vector<TCase>& Cases()
                   paragraphs += QStringLiteral("<p class=\"c%1\">x</p>").arg(i);
               return QStringLiteral("<style>") + rules + QStringLiteral("</style>") + paragraphs;
           } },
+        { "script-divs", "40,000 divs inside a script", [] { return QStringLiteral("<p>a</p><script>") + QStringLiteral("<div>").repeated(40000) + QStringLiteral("</script><p>b</p>"); } },
+        { "style-divs", "40,000 divs inside a style sheet", [] { return QStringLiteral("<p>a</p><style>") + QStringLiteral("<div>").repeated(40000) + QStringLiteral("</style><p>b</p>"); } },
+        { "tags-blanks", "125,000 tags before 250,000 blanks", [] { return TagsBeforeManyBlanks(125000); } },
+        { "tags-values", "10,000 tags in one unquoted value (1 MB)", [] { return TagsInUnquotedValues(10000); } },
         { "end-tags", "100,000 spans, 100,000 unmatched </div>", [] { return QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000); } },
     };
     return cases;

@@ -15,8 +15,9 @@ bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c =
 
 // Reads start tags as the parser does. Tags can lie inside other tags' values, so the same bytes
 // may be read from many starts; a first pass reads plainly and gives up after a few times the
-// input's size, the second reads each attribute only once: it keeps where an attribute that
-// nothing may skip over ends, and how many names follow from each attribute on.
+// input's size, the second looks at each byte a bounded number of times: it reads each attribute
+// only once, keeping how many names follow from each attribute on, and keeps for every byte where
+// the parser goes on after skipping from it (a piece it cannot read, an unquoted value, blanks).
 class TTagScanner {
 public:
     TTagScanner(const QByteArray& html, int maxAttributes, bool remember)
@@ -27,10 +28,14 @@ public:
         , FWorkLeft(remember ? -1 : 4 * html.size() + 65536)
     {
         if (FRemember) {
-            FStop.resize(FSize + 1);
-            FStop[FSize] = FSize;
-            for (qsizetype i = FSize - 1; i >= 0; --i)
-                FStop[i] = AtBogusEnd(i) ? i : FStop[i + 1];
+            FJump.resize(FSize + 1);
+            FJump[FSize] = FSize;
+            for (qsizetype i = FSize - 1; i >= 0; --i) {
+                if (IsBlank(FText[i]))
+                    FJump[i] = i + 1 < FSize && IsBlank(FText[i + 1]) ? FJump[i + 1] : i + 1;
+                else
+                    FJump[i] = AtTagEnd(i) ? i : FJump[i + 1];
+            }
             FCount.assign(FSize + 1, -1);
         }
     }
@@ -80,9 +85,6 @@ private:
     {
         return pos >= FSize || FText[pos] == '>' || (FText[pos] == '/' && pos + 1 < FSize && FText[pos + 1] == '>');
     }
-    // Where the parser stops skipping a piece it cannot read as an attribute.
-    bool AtBogusEnd(qsizetype pos) const { return IsBlank(FText[pos]) || AtTagEnd(pos); }
-
     // The first position from pos on, before last, where holds(position) is false.
     template <typename Holds>
     qsizetype SkipWhile(qsizetype pos, qsizetype last, Holds&& holds)
@@ -96,7 +98,21 @@ private:
 
     qsizetype SkipBlanks(qsizetype pos)
     {
+        if (FRemember)
+            return pos < FSize && IsBlank(FText[pos]) ? FJump[pos] : pos;
         return SkipWhile(pos, FSize, [this](qsizetype at) { return IsBlank(FText[at]); });
+    }
+
+    // Past what starts at pos and the blanks after it: a piece that is no name ends at a blank or
+    // the tag's end, an unquoted value at a blank or ">" (over the "/" of a "/>"). The second pass
+    // keeps one answer for both: where they differ, both end the tag.
+    qsizetype SkipPiece(qsizetype pos, bool value)
+    {
+        if (FRemember)
+            return FJump[pos];
+        return SkipBlanks(SkipWhile(pos, FSize, [this, value](qsizetype at) {
+            return !IsBlank(FText[at]) && FText[at] != '>' && (value || !AtTagEnd(at));
+        }));
     }
 
     // The end of a name that starts at pos (at most one chunk).
@@ -108,23 +124,21 @@ private:
     // The start of the next attribute after the one at pos (pos itself when the parser is stuck).
     qsizetype NextAttribute(qsizetype pos)
     {
-        if (!IsNameStart(FText[pos])) {
-            // Not a name: skipped up to the next blank or the tag's end.
-            const qsizetype end = FRemember ? FStop[pos] : SkipWhile(pos, FSize, [this](qsizetype at) { return !AtBogusEnd(at); });
-            return SkipBlanks(end);
-        }
+        if (!IsNameStart(FText[pos]))
+            return SkipPiece(pos, false);
         pos = SkipBlanks(NameEnd(pos));
         if (pos >= FSize || FText[pos] != '=')
             return pos;
         pos = SkipBlanks(pos + 1);
         if (pos < FSize && (FText[pos] == '"' || FText[pos] == '\'')) {
+            // When each attribute is read once, each opening quote is reached once, and no byte
+            // is searched more than once for each kind of quote.
             const void* close = std::memchr(FText + pos + 1, FText[pos], static_cast<size_t>(FSize - pos - 1));
             const qsizetype end = close ? static_cast<const char*>(close) - FText + 1 : FSize;
             Spend(end - pos);
             return SkipBlanks(end);
         }
-        // An unquoted value ends at a blank or ">".
-        return SkipBlanks(SkipWhile(pos, FSize, [this](qsizetype at) { return !IsBlank(FText[at]) && FText[at] != '>'; }));
+        return SkipPiece(pos, true);
     }
 
     void Spend(qsizetype bytes)
@@ -138,7 +152,7 @@ private:
     int FMax;
     bool FRemember;
     qsizetype FWorkLeft;
-    std::vector<qsizetype> FStop;  // from each byte: where a skipped piece ends
+    std::vector<qsizetype> FJump;  // from each byte: SkipBlanks from a blank, else SkipPiece
     std::vector<int> FCount;       // from each attribute start: the names up to the tag's end
     std::vector<qsizetype> FChain;
 };

@@ -490,19 +490,19 @@ private:
         const auto* text = node->content;
         const qsizetype size = static_cast<qsizetype>(std::strlen(reinterpret_cast<const char*>(text)));
         if (!FFrames.empty() && FFrames.back().Raw) {
-            if (FFrames.back().Kept && IsName(FFrames.back().Node, "style")) {
+            // The parser reads a script or a style sheet as text up to its end tag, markup
+            // included: written as it stands, that markup would reach the view as elements that no
+            // bound has seen. The view runs no script and shows no script text, so a script's text
+            // goes; a style sheet's is escaped, and the view reads it back as it was.
+            if (IsName(FFrames.back().Node, "script"))
+                return;
+            if (IsName(FFrames.back().Node, "style")) {
                 // The view matches every rule of every style sheet with every element: a sheet
                 // that would take the rules past the budget is left out.
                 const qint64 rules = std::count(text, text + size, '{');
-                if (rules <= FStyleRulesLeft) {
-                    FStyleRulesLeft -= rules;
-                    FOut.append(reinterpret_cast<const char*>(text), size);
-                }
-                return;
-            }
-            if (FFrames.back().Kept && IsName(FFrames.back().Node, "script")) {
-                FOut.append(reinterpret_cast<const char*>(text), size); // as it was; the view runs no script
-                return;
+                if (rules > FStyleRulesLeft)
+                    return;
+                FStyleRulesLeft -= rules;
             }
             WriteEscaped(text, size, false, false);
             return;

@@ -8,7 +8,9 @@
 // explicit stack and written anew. What lies past a limit is flattened into its text: its tags
 // go, all its text stays, in order (a flattened cell ends with a space, a flattened row or table
 // with a line break). The parser itself is kept off its own slow paths (crowded tags, end tags
-// that match nothing). Nothing is added that loads from outside.
+// that match nothing). What the parser read as text stays text for the view: a script's text goes
+// (the view runs none and shows none), a style sheet's is escaped. Nothing is added that loads
+// from outside.
 #pragma once
 #include <QString>
 

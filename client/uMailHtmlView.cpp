@@ -8,8 +8,8 @@
 
 namespace {
 
-// The width at which the text of a page too tall for its formats wraps, whatever the window's
-// width, so that its height stays bounded.
+// The narrowest width at which the text of a page too tall for its formats wraps, whatever the
+// window's width, so that its height stays bounded; a page of more text wraps wider.
 constexpr int TextOnlyWrapWidth = 760;
 
 } // namespace
@@ -49,7 +49,7 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
 void TMailHtmlView::WriteHtml(const QString& html)
 {
     const QString page = BoundMailHtml(html);
-    LineWrapMode wrap = WidgetWidth;
+    int textOnlyWidth = 0;
     const QSizeF pageSize = FDocument->pageSize();
     {
         // Not laid out while it is filled and checked: without a page size the layout does
@@ -57,33 +57,42 @@ void TMailHtmlView::WriteHtml(const QString& html)
         const QSignalBlocker quiet(FDocument->documentLayout());
         FDocument->setPageSize(QSizeF(0, 0));
         setHtml(page);
-        if (MailPageHeightBound(*FDocument) > MailPageHeightLimit) {
-            KeepTextOnly(*FDocument);
-            wrap = FixedPixelWidth;
-        }
+        if (MailPageHeightBound(*FDocument) > MailPageHeightLimit)
+            textOnlyWidth = KeepTextOnly(*FDocument);
     }
+    // Each of these lays the page out again, as far as the view shows it.
+    const LineWrapMode wrap = textOnlyWidth > 0 ? FixedPixelWidth : WidgetWidth;
+    if (textOnlyWidth > 0)
+        setLineWrapColumnOrWidth(textOnlyWidth);
     if (lineWrapMode() != wrap)
-        setLineWrapMode(wrap); // lays the page out at the new width
-    else
+        setLineWrapMode(wrap);
+    else if (wrap == WidgetWidth)
         FDocument->setPageSize(pageSize);
 }
 
-void TMailHtmlView::KeepTextOnly(QTextDocument& page)
+int TMailHtmlView::KeepTextOnly(QTextDocument& page)
 {
     QString text = page.toPlainText();
     text.remove(QChar::ObjectReplacementCharacter); // the images
-    page.setPlainText(text);
-    const qsizetype most = PlainPageLineLimit(page, TextOnlyWrapWidth);
-    if (most > 0 && page.blockCount() > most) {
+    // Measured on the text itself, so that the page is filled once: a block is costly to make.
+    const qsizetype characters = text.size() + 1; // and the end of the last line
+    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+    // So much text that it would fill more than the limit at the usual width wraps wider, leaving
+    // room for its lines.
+    const int width = PlainPageWrapWidth(characters, page.defaultFont(), TextOnlyWrapWidth);
+    const qsizetype most = PlainPageLineLimit(characters, page.defaultFont(), width);
+    if (most > 0 && lines > most) {
         // Too many lines even so: they are joined, a few at a time, with a space between.
-        const qsizetype join = (page.blockCount() + most - 1) / most;
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        const qsizetype join = (lines + most - 1) / most;
+        const QStringList all = text.split(QLatin1Char('\n'));
         QStringList joined;
-        joined.reserve(lines.size() / join + 1);
-        for (qsizetype i = 0; i < lines.size(); i += join)
-            joined << lines.mid(i, join).join(QLatin1Char(' '));
-        page.setPlainText(joined.join(QLatin1Char('\n')));
+        joined.reserve(all.size() / join + 1);
+        for (qsizetype i = 0; i < all.size(); i += join)
+            joined << all.mid(i, join).join(QLatin1Char(' '));
+        text = joined.join(QLatin1Char('\n'));
     }
+    page.setPlainText(text);
+    return width;
 }
 
 void TMailHtmlView::SetDesignMode(const QString& mode)

@@ -41,8 +41,9 @@ public:
 
 private:
     // Puts the page's text alone into page, for a page too tall for the layout with its formats;
-    // it wraps at a fixed width, and lines are joined when there are too many even so.
-    static void KeepTextOnly(QTextDocument& page);
+    // it wraps at a fixed width (wider for more text), and lines are joined when there are too
+    // many even so. Gives that width.
+    static int KeepTextOnly(QTextDocument& page);
 
     TMailTextDocument* FDocument;
     QString FDesignMode = QStringLiteral("off");

@@ -6,6 +6,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -137,13 +138,33 @@ qreal MailPageHeightBound(const QTextDocument& page)
     return height;
 }
 
-qsizetype PlainPageLineLimit(const QTextDocument& page, qreal wrapWidth)
+namespace {
+
+// How many lines the characters of a page of plain text fill at most when they wrap at wrapWidth:
+// twice what they would fill side by side (a word that does not fit goes to the next line).
+qreal WrappedLines(qsizetype characters, qreal fontPixels, qreal wrapWidth)
 {
-    const qreal font = FontPixels(page.defaultFont());
-    const qreal perLine = std::max<qreal>(1, wrapWidth) / (CharacterWidth * font);
-    // Besides a line for each block, at most twice the lines its characters fill (a word that
-    // does not fit goes to the next line).
-    const qreal wrapped = 2 * page.characterCount() / perLine;
-    const qreal lines = MailPageHeightLimit / (LineSpacing * font) - wrapped;
+    return 2 * static_cast<qreal>(characters) * CharacterWidth * fontPixels / std::max<qreal>(1, wrapWidth);
+}
+
+// The lines of the font that fit within the limit.
+qreal LinesWithinLimit(qreal fontPixels) { return MailPageHeightLimit / (LineSpacing * std::max<qreal>(1, fontPixels)); }
+
+} // namespace
+
+qsizetype PlainPageLineLimit(qsizetype characters, const QFont& font, qreal wrapWidth)
+{
+    const qreal pixels = FontPixels(font);
+    // Besides the characters' lines, a line for each block.
+    const qreal lines = LinesWithinLimit(pixels) - WrappedLines(characters, pixels, wrapWidth);
     return lines < 1 ? 0 : static_cast<qsizetype>(lines);
+}
+
+int PlainPageWrapWidth(qsizetype characters, const QFont& font, int minWidth)
+{
+    const qreal pixels = FontPixels(font);
+    // WrappedLines is inversely proportional to the width.
+    const qreal width = std::ceil(WrappedLines(characters, pixels, 1) / (LinesWithinLimit(pixels) / 2));
+    // No page of text could be wide enough to need more than the layout's limit.
+    return static_cast<int>(std::clamp<qreal>(width, minWidth, MailPageHeightLimit));
 }

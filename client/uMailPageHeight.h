@@ -6,6 +6,7 @@
 #pragma once
 #include <QtGlobal>
 
+class QFont;
 class QTextDocument;
 
 // What the view lets a page reach: well below the layout's limit.
@@ -17,6 +18,10 @@ constexpr qreal MailPageHeightLimit = 6000000;
 // spacing as adding its full height.
 qreal MailPageHeightBound(const QTextDocument& page);
 
-// For a page of plain text in the default font whose lines wrap at wrapWidth pixels: how many
-// lines (blocks) it may have and stay within the limit; 0 when its characters alone fill more.
-qsizetype PlainPageLineLimit(const QTextDocument& page, qreal wrapWidth);
+// For a page of plain text of the given characters in font whose lines wrap at wrapWidth pixels:
+// how many lines (blocks) it may have and stay within the limit; 0 when its characters alone fill
+// more.
+qsizetype PlainPageLineLimit(qsizetype characters, const QFont& font, qreal wrapWidth);
+// The width, at least minWidth, at which such a page's characters fill at most half the lines the
+// limit allows, whatever their number: the other half is left for the page's lines.
+int PlainPageWrapWidth(qsizetype characters, const QFont& font, int minWidth);

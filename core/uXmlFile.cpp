@@ -871,11 +871,6 @@ bool ReadFileAt(QFile& file, qint64 offset, char* out, qint64 n)
     return file.seek(offset) && file.read(out, n) == n;
 }
 
-bool TXmlSource::ReadLongText(const TLongText& text, char* out) const
-{
-    return ReadLongText(text, 0, out, text.Length);
-}
-
 bool TXmlSource::ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const
 {
     if (File)

@@ -69,9 +69,8 @@ struct TXmlSource {
 
     // The long text that the text node stands for, or nullptr.
     const TLongText* LongText(const pugi::xml_node& text) const;
-    // Reads a long text into out (Length bytes), or n of its bytes from its byte at; false when
-    // they cannot be read (the file has been cut short since).
-    bool ReadLongText(const TLongText& text, char* out) const;
+    // Reads n of a long text's bytes, from its byte at, into out; false when they cannot be read
+    // (the file has been cut short since).
     bool ReadLongText(const TLongText& text, qsizetype at, char* out, qsizetype n) const;
     // Gives Bytes back and reads the long texts from the file from now on, when it holds them;
     // true when it does. The tree, parsed from Markup, stays as it is.

@@ -89,13 +89,6 @@ qsizetype IncompleteUtf8Tail(const char* p, qsizetype n)
     return n - lead < need ? n - lead : 0;
 }
 
-void AppendWindows1252(QString& text, QByteArrayView bytes)
-{
-    const qsizetype at = text.size();
-    text.resize(at + bytes.size());
-    Map1252(bytes, text.data() + at);
-}
-
 QString Windows1252ToUnicode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);

@@ -23,8 +23,6 @@ inline qsizetype IncompleteUtf8Tail(const QByteArray& bytes) { return Incomplete
 // Windows-1252 bytes as text. The five bytes the code page leaves unused (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) become the control characters of the same value, as Windows converts them.
 QString Windows1252ToUnicode(QByteArrayView bytes);
-// The same, appended to text.
-void AppendWindows1252(QString& text, QByteArrayView bytes);
 
 // The bytes as UTF-8 when they are valid UTF-8, else as Windows-1252.
 QString Utf8OrWindows1252ToUnicode(const QByteArray& bytes);

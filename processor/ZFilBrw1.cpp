@@ -32,6 +32,12 @@ enum { kNameCol = 0, kDateCol = 1, kSizeCol = 2 };
 // cell) and the size.
 constexpr int kValueRole = Qt::UserRole;
 
+TOpenTextFileHook& OpenTextFileHook()
+{
+    static TOpenTextFileHook hook;
+    return hook;
+}
+
 // 5 March 2024 gives "2024.03.05": each part zero-padded, the date in local time.
 QString BrowserDateText(qint64 msecs)
 {
@@ -358,7 +364,11 @@ void TZFilBrw1Form::ViewBtnWithNotepadClick()
 {
     // An existing file only: not a folder row, nor a named pipe or device under a file's name.
     const QString path = CurrentFileName();
-    if (CanViewCurrentFile() && QFileInfo(path).isFile())
+    if (!CanViewCurrentFile() || !QFileInfo(path).isFile())
+        return;
+    if (const TOpenTextFileHook& hook = OpenTextFileHook())
+        hook(path);
+    else
         platform::OpenWithDefaultApp(path);  // a failed start is not reported
 }
 
@@ -405,6 +415,13 @@ void TZFilBrw1Form::SortbyDate1Click()
 {
     SortListByName = false;
     SortFileList();
+}
+
+TOpenTextFileHook SetOpenTextFileHook(TOpenTextFileHook hook)
+{
+    TOpenTextFileHook previous = std::move(OpenTextFileHook());
+    OpenTextFileHook() = std::move(hook);
+    return previous;
 }
 
 bool BrowseFiles(const QString& Title, const QString& FileTypes, const QString& OperatingPath,

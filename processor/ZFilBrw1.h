@@ -4,6 +4,7 @@
 #pragma once
 #include "util/uFormDialog.h"
 #include <QString>
+#include <functional>
 
 class QAction;
 class QTableWidget;
@@ -72,3 +73,8 @@ private:
 // which none of its commands gives.
 bool BrowseFiles(const QString& Title, const QString& FileTypes, const QString& OperatingPath,
                  const QString& FileTypesCanView, const QString& FileTypesViewCaptions);
+
+// Opens a file in the desktop's text application ("View With Notepad"). Tests put in one that
+// records the paths; an empty one puts the desktop's back. Gives back the one it replaces.
+using TOpenTextFileHook = std::function<void(const QString& path)>;
+TOpenTextFileHook SetOpenTextFileHook(TOpenTextFileHook hook);

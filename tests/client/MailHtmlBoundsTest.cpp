@@ -166,6 +166,45 @@ TEST(MailHtmlBoundsTest, CrowdedTagsAreFoundWhereverTheParserSeesThem)
     EXPECT_EQ(EscapeCrowdedTags(values, 3), values);
 }
 
+// When reading plainly costs too much, the scan keeps where each piece ends and reads each
+// attribute once; it must find the same tags. Tags in a quoted value that each read to its far end
+// cost enough; what follows them is read as it is alone.
+TEST(MailHtmlBoundsTest, CrowdedTagsAreFoundAlikeWhenReadingPlainlyCostsTooMuch)
+{
+    const QByteArray costly = "<a x='" + QByteArray("<b").repeated(2000) + "'>";
+    ASSERT_EQ(EscapeCrowdedTags(costly, 2), costly);
+    const QByteArray names100(100, 'a');
+    const struct {
+        QByteArray Html;
+        QByteArray Escaped; // with more than two names crowded
+    } cases[] = {
+        { "<p a b c>", "&lt;p a b c>" },
+        { "<p a b>", "<p a b>" },
+        // Pieces that are no names, up to the blanks and over them.
+        { "<p<q<r   a b c>", "&lt;p&lt;q&lt;r   a b c>" },
+        { "<p<q<r   a b>", "<p<q<r   a b>" },
+        { "<a <b <c x y z>", "&lt;a &lt;b &lt;c x y z>" },
+        { "<p <q/> a b c>", "<p <q/> a b c>" },
+        // Unquoted values over other tags, up to the blanks; after "=" and blanks the value is
+        // the next word.
+        { ("<" + names100 + "x=").repeated(3) + "   b c>", "&lt;" + names100 + "x=&lt;" + names100 + "x=<" + names100 + "x=   b c>" },
+        { ("<" + names100 + "x=").repeated(3) + "   b>", ("<" + names100 + "x=").repeated(3) + "   b>" },
+        { "<p a   =   b c d>", "&lt;p a   =   b c d>" },
+        { "<p a=b/> c d>", "<p a=b/> c d>" },
+        { "<p a=b/c d e>", "&lt;p a=b/c d e>" },
+        // Quoted values.
+        { "<p a='<q b c d' e>", "<p a='&lt;q b c d' e>" },
+        { "<p a = 'x' b>", "<p a = 'x' b>" },
+        { "<p a=\"b c\" d=e f>", "&lt;p a=\"b c\" d=e f>" },
+        // A name of 250 letters is three names.
+        { "<p " + QByteArray(250, 'n') + ">", "&lt;p " + QByteArray(250, 'n') + ">" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeCrowdedTags(c.Html, 2), c.Escaped);
+        EXPECT_EQ(EscapeCrowdedTags(costly + c.Html, 2), costly + c.Escaped) << c.Html.toStdString();
+    }
+}
+
 TEST(MailHtmlBoundsTest, StyleSheetsPastTheBudgetAreLeftOut)
 {
     TMailHtmlBounds bounds;

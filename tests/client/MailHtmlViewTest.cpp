@@ -22,6 +22,8 @@ const char* const OrdinaryMails[] = {
     "<div style=\"font-size:14px;margin:10px\">a<span style=\"color:blue\">b</span></div><blockquote>quote</blockquote><h1>Head</h1><hr>"
     "<dl><dt>t<dd>d</dl><table><tr><td>a<td>b<tr><td colspan=2>c</table><p>A<br>B<br/>C</p>",
     "<a href=\"mailto:a@b.c\">mail</a> <img src=\"cid:part1\" alt=\"pic\"> <b><i>both</b> after</i>",
+    "<html><head><script type=\"text/javascript\">var n = 1 & 2; if (n > 0) go();</script><style>div > p{color:#008000} "
+    "p.q{font-family:\"A&B\"}</style></head><body><div><p>green</p></div><p class=\"q\">x<script>track();</script>y</p></body></html>",
 };
 
 } // namespace
@@ -49,6 +51,17 @@ TEST(MailHtmlViewTest, OrdinaryHtmlIsShownAsBefore)
     // Each image was asked for and refused (the newsletter's among them).
     EXPECT_GE(view.MailDocument()->RefusedResources(), 3);
     EXPECT_EQ(view.lineWrapMode(), QTextEdit::WidgetWidth);
+}
+
+// The text of a script or a style sheet is no markup: a "<" in it hid the rest of the mail.
+TEST(MailHtmlViewTest, AScriptOrAStyleSheetHidesNothingAfterIt)
+{
+    TMailHtmlView view;
+    view.WriteHtml(QStringLiteral("<p>w0</p><script>if (a <b) x();</script><p>w1</p>"
+                                  "<style>p:after{content:'<i>'} p{color:#ff0000}</style><p>w2</p>"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("w0\nw1\nw2"));
+    // The style sheet is read as it stands.
+    EXPECT_EQ(view.document()->lastBlock().begin().fragment().charFormat().foreground().color(), QColor(0xff, 0, 0));
 }
 
 TEST(MailHtmlViewTest, APageTooTallForTheLayoutShowsItsTextAtAFixedWidth)
@@ -127,14 +140,47 @@ TEST(MailPageHeightTest, TheBoundCountsWhatMakesAPageTall)
 
 TEST(MailPageHeightTest, PlainTextAllowsFewerLinesTheMoreCharactersItHas)
 {
-    TMailTextDocument page;
-    page.setPlainText(QStringLiteral("x"));
-    const qsizetype one = PlainPageLineLimit(page, 760);
+    QFont font;
+    font.setPixelSize(16);
+    const qsizetype one = PlainPageLineLimit(1, font, 760);
     EXPECT_GT(one, 100000);
-    page.setPlainText(QStringLiteral("x").repeated(1000000));
-    const qsizetype many = PlainPageLineLimit(page, 760);
+    const qsizetype many = PlainPageLineLimit(1000000, font, 760);
     EXPECT_LT(many, one);
     EXPECT_GT(many, 0);
-    page.setPlainText(QStringLiteral("x").repeated(1000000));
-    EXPECT_EQ(PlainPageLineLimit(page, 1), 0); // the characters alone fill more
+    EXPECT_EQ(PlainPageLineLimit(1000000, font, 1), 0); // the characters alone fill more
+}
+
+// However much text a page has, some width leaves room for lines besides its characters; the
+// usual width serves as long as it does.
+TEST(MailPageHeightTest, PlainTextWrapsWiderOnlyWhenItMust)
+{
+    QFont font;
+    font.setPixelSize(16);
+    EXPECT_EQ(PlainPageWrapWidth(1000, font, 760), 760);
+    for (const qsizetype characters : { qsizetype(5000000), qsizetype(11000000), qsizetype(200000000) }) {
+        const int width = PlainPageWrapWidth(characters, font, 760);
+        EXPECT_GT(width, 760) << characters;
+        EXPECT_GT(PlainPageLineLimit(characters, font, width), 10000) << characters;
+    }
+}
+
+// A page of so much text that its characters alone would fill the layout's limit at the usual
+// width, in lines enough to fill it again: it wraps wider, its lines are joined, and every word
+// stays.
+TEST(MailHtmlViewTest, APageOfMuchTextStaysWithinTheLayoutsLimit)
+{
+    TMailHtmlView view;
+    QFont font = view.font();
+    font.setPixelSize(160); // a large font makes the limit near, for a test of a size that runs fast
+    view.setFont(font);
+    QString html = QStringLiteral("<p style=\"font-size:20000px\">w0</p><pre>");
+    html += QStringLiteral("abcd\n").repeated(60000);
+    view.WriteHtml(html + QStringLiteral("</pre><p>wlast</p>"));
+    EXPECT_EQ(view.lineWrapMode(), QTextEdit::FixedPixelWidth);
+    EXPECT_GT(view.lineWrapColumnOrWidth(), 760);
+    const QString text = view.toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("w0")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("wlast")));
+    EXPECT_EQ(text.count(QStringLiteral("abcd")), 60000);
+    EXPECT_LT(view.document()->documentLayout()->documentSize().height(), MailPageHeightLimit);
 }

@@ -1,6 +1,7 @@
-// HTML bodies for the mail view's tests and bench: deep and many tables, deep blocks, and an
-// ordinary newsletter. Every piece of text is a word of its own ("w" and a number, counted from 0
-// in document order), so that a reader can check that all of it is shown, in order.
+// HTML bodies for the mail view's tests and bench: deep and many tables, deep blocks, tags that
+// the parser reads over and over, and an ordinary newsletter. Every piece of text is a word of its
+// own ("w" and a number, counted from 0 in document order), so that a reader can check that all of
+// it is shown, in order.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,21 @@ inline QString NestedDivs(int depth, bool closed = true)
 inline QString BareDivs(int depth)
 {
     return QStringLiteral("<div>").repeated(depth) + Word(0);
+}
+
+// count start tags one inside the other ("<a<a<a..."), then twice as many blanks and the one ">"
+// that ends them all: the parser reads each tag past the other tags and over all the blanks.
+inline QString TagsBeforeManyBlanks(int count)
+{
+    return QStringLiteral("<a").repeated(count) + QString(2 * count, QLatin1Char(' ')) + QLatin1Char('>');
+}
+
+// count pieces, each opening with opening ("<" makes a start tag of them), a name of 100 letters
+// (the parser's longest) and "b=", then ">": in each tag, b's unquoted value runs on over all the
+// pieces after it.
+inline QString TagsInUnquotedValues(int count, QChar opening = QLatin1Char('<'))
+{
+    return (opening + QStringLiteral("a").repeated(100) + QStringLiteral("b=")).repeated(count) + QLatin1Char('>');
 }
 
 // A newsletter as mailing programs write them, of about bytes bytes: a style sheet, a layout table

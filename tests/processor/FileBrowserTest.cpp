@@ -21,7 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <sys/stat.h>
+#include <optional>
 
 using testsupport::TModalDriver;
 using testsupport::writeFile;
@@ -64,6 +64,8 @@ protected:
     {
         form.reset();
         SetConfirmYesNoBox(std::move(previousConfirm));
+        if (previousOpen)
+            SetOpenTextFileHook(std::move(*previousOpen));
         if (desktop)
             qputenv("PATH", oldPath);
     }
@@ -82,6 +84,7 @@ protected:
     }
     std::unique_ptr<QTemporaryDir> desktop;
     QByteArray oldPath;
+    std::optional<TOpenTextFileHook> previousOpen; // set while a test records what is opened
     void Make(const QString& path, const QString& mask = QStringLiteral("*.log"))
     {
         form = std::make_unique<TZFilBrw1Form>();
@@ -421,19 +424,16 @@ TEST_F(FileBrowserTest, EachRowsCommandsActOnTheFileTheRowListsWhateverBlanksIts
 TEST_F(FileBrowserTest, ViewWithNotepadPassesOverAFolderAndAPipe)
 {
     QDir().mkpath(folder + QStringLiteral("dir.log"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.log")).constData(), 0600), 0);
+    ASSERT_TRUE(testsupport::makeFifo(folder + QStringLiteral("pipe.log")));
     writeFile(folder + QStringLiteral("z.log"), "x");
-    const QString record = RecordDesktopOpens();
+    QStringList opened;
+    previousOpen = SetOpenTextFileHook([&opened](const QString& path) { opened << path; });
     Make(folder);
     for (const char* name : {"dir.log", "pipe.log", "z.log"}) {
         form->FileListStrGrid->setCurrentCell(RowOf(QLatin1String(name)), 0);
         form->ViewBtnWithNotepad->trigger();
     }
-    // Started one after the other: had the folder or the pipe gone out, it would stand first.
-    const QString expected = QStringLiteral("1\n") + folder + QStringLiteral("z.log\n");
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !testsupport::readFile(record).isEmpty(); }));
-    QTest::qWait(200);
-    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(record)), expected);
+    EXPECT_EQ(opened, QStringList{folder + QStringLiteral("z.log")}) << opened.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FileBrowserTest, BrowseFilesShowsTheTitleOnActivationAndReturnsFalse)

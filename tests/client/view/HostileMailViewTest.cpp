@@ -37,6 +37,12 @@ QString Show(const QString& html)
 // Words around what makes a mail hostile, so that the text before and after it can be checked.
 QString Around(const QString& hostile) { return Word(0) + QLatin1Char(' ') + hostile + QLatin1Char(' ') + Word(1); }
 
+// A paragraph, the element holding markup as its text, a paragraph.
+QString MarkupIn(const QString& element, const QString& markup)
+{
+    return QStringLiteral("<p>%1</p><%2>%3</%2><p>%4</p>").arg(Word(0), element, markup, Word(1));
+}
+
 QString NestedLists(int depth)
 {
     QString html;
@@ -90,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                 tag += QStringLiteral(" a%1").arg(i);
             return Around(tag + QStringLiteral(">x</div>"));
         }, 2 },
+        // Markup in a script or a style sheet reached the view unbounded (20 s for 40,000 divs).
+        THostileMail { "DivsInAScript", [] { return MarkupIn(QStringLiteral("script"), QStringLiteral("<div>").repeated(40000)); }, 2 },
+        THostileMail { "DivsInAStyleSheet", [] { return MarkupIn(QStringLiteral("style"), QStringLiteral("<div>").repeated(40000)); }, 2 },
+        // Tags read again from every "<" to the same far end (18 s for 500 KB of blanks; 22 s for
+        // 2.6 MB of values).
+        THostileMail { "TagsBeforeManyBlanks", [] { return Around(TagsBeforeManyBlanks(125000)); }, 2 },
+        THostileMail { "TagsInUnquotedValues", [] { return Around(TagsInUnquotedValues(25000)); }, 2 },
         // The parser searches all open elements for an end tag that matches none (minutes).
         THostileMail { "EndTagsMatchingNoneOfManyOpenElements", [] { return Around(QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000)); }, 2 }),
     [](const ::testing::TestParamInfo<THostileMail>& info) { return std::string(info.param.Name); });
@@ -103,4 +116,18 @@ TEST(HostileMailViewTest, CrowdedTagsInsideOneAnotherAreFoundInLinearTime)
     // The k-th "<b" from the end has k names after it.
     html = "<a" + QByteArray(" <b c").repeated(200000) + ">";
     EXPECT_EQ(EscapeCrowdedTags(html, 100).count("&lt;"), 200001 - 100);
+    // Each tag read over the same blanks, or over the same unquoted value, to the one ">"; with
+    // more names after them than the limit, every tag is crowded.
+    const QByteArray blanks = TagsBeforeManyBlanks(200000).toUtf8();
+    EXPECT_EQ(EscapeCrowdedTags(blanks, 100), blanks);
+    const QByteArray blanksThenNames = blanks.chopped(1) + QByteArray(" n").repeated(101) + ">";
+    EXPECT_EQ(EscapeCrowdedTags(blanksThenNames, 100).count("&lt;"), 200000);
+    const QByteArray values = TagsInUnquotedValues(20000).toUtf8();
+    EXPECT_EQ(EscapeCrowdedTags(values, 100), values);
+    // The last value is the first of those names.
+    const QByteArray valuesThenNames = values.chopped(1) + QByteArray(" n").repeated(101) + ">";
+    EXPECT_EQ(EscapeCrowdedTags(valuesThenNames, 100).count("&lt;"), 20000);
+    // With no "<" there is no tag.
+    const QByteArray noTags = TagsInUnquotedValues(20000, QChar(0x2039)).toUtf8();
+    EXPECT_EQ(EscapeCrowdedTags(noTags, 100), noTags);
 }
