@@ -1,8 +1,9 @@
 // Shows Quendal's windows for a look at them, over a temporary program folder with 20 mails in
 // the In Box and 3 in the Out Box and two contacts. The state to show is the argument:
-//   tarnwick_quendal_look [tree|age|popup-outbox|popup-inbox|help|delete|picker|add|view-tables|view-ordinary]
+//   tarnwick_quendal_look [tree|age|popup-outbox|popup-inbox|help|delete|picker|add|view-tables|view-ordinary|view-long]
 // view-tables opens the mail viewer on a mail of 25 nested tables, view-ordinary on an ordinary
-// HTML mail (a newsletter's tables two deep, a list, bold text, links, an image it refuses).
+// HTML mail (a newsletter's tables two deep, a list, bold text, links, an image it refuses),
+// view-long on a mail too tall for its formats with 200,000 lines of text (some 7 MB).
 // The window stays until the program is ended.
 #include "client/QuenGlb.h"
 #include "client/QuenPvar.h"
@@ -131,11 +132,20 @@ int main(int argc, char** argv)
         } else if (state == QLatin1String("add")) {
             choose(0, -1);
             form.AddtoLinkMan1Click();
-        } else if (state == QLatin1String("view-tables") || state == QLatin1String("view-ordinary")) {
+        } else if (state.startsWith(QLatin1String("view-"))) {
             const bool tables = state == QLatin1String("view-tables");
+            const bool longMail = state == QLatin1String("view-long");
+            QString body = QString::fromUtf8(OrdinaryBody);
+            if (tables)
+                body = hostilehtml::NestedTables(25);
+            else if (longMail)
+                body = QStringLiteral("<p style=\"font-size:20000px\">Tall</p><pre>")
+                       + QStringLiteral("A line of a very long mail, as a log or a listing would have it.\n").repeated(200000)
+                       + QStringLiteral("</pre><p>The end.</p>");
             const QDateTime when = now.addSecs(60);
-            WriteMail(ProjectVar->InBoxDataDirectory, 0, senders[0], tables ? QStringLiteral("25 nested tables") : QStringLiteral("Tarnwick weekly"), when,
-                      tables ? hostilehtml::NestedTables(25) : QString::fromUtf8(OrdinaryBody));
+            WriteMail(ProjectVar->InBoxDataDirectory, 0, senders[0],
+                      tables ? QStringLiteral("25 nested tables") : longMail ? QStringLiteral("A long mail") : QStringLiteral("Tarnwick weekly"),
+                      when, body);
             TPelvorOpt::SetSettingsFolder(exe);
             auto* viewer = new TfrmNewEmail(&form);
             viewer->setAttribute(Qt::WA_DeleteOnClose);
