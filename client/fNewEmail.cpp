@@ -9,6 +9,7 @@
 #include "platform/uSysUtils.h"
 #include "uMailCompose.h"
 #include "uMailHtmlView.h"
+#include "util/Zfilrtns.h"
 #include "util/uSaveFile.h"
 #include "util/uScreenCursor.h"
 #include "util/zInter.h"
@@ -610,12 +611,7 @@ void TfrmNewEmail::mmSaveClick()
                     QString why;
                     if (!platform::OpenRegularFileForReading(in, info->FileFullName, &why))
                         throw EInOutError(why, errno);
-                    QByteArray chunk;
-                    while (!(chunk = in.read(1 << 20)).isEmpty())
-                        if (out.write(chunk) != chunk.size())
-                            throw EInOutError(out.errorString(), errno);
-                    if (in.error() != QFileDevice::NoError)
-                        throw EInOutError(in.errorString(), errno);
+                    CopyOpenFile(in, info->FileFullName, out, target);
                 } else if (out.write(bytes) != bytes.size()) {
                     throw EInOutError(out.errorString(), errno);
                 }

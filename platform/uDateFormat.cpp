@@ -30,6 +30,15 @@ qsizetype QuoteEnd(const QString& f, qsizetype pos)
     return end < 0 ? f.size() : end;
 }
 
+// The length of the am/pm marker at pos ("am/pm", "a/p" or "ampm"); 0 when none starts there.
+qsizetype AmPmMarkerLength(const QString& f, qsizetype pos)
+{
+    for (const QLatin1String marker : { QLatin1String("am/pm"), QLatin1String("a/p"), QLatin1String("ampm") })
+        if (StartsWithAt(f, pos, marker))
+            return marker.size();
+    return 0;
+}
+
 // Whether the hour token that ends before pos counts on the 12-hour clock: an am/pm marker
 // follows before the next hour (quoted text does not count).
 bool TwelveHourAfter(const QString& f, qsizetype pos)
@@ -41,8 +50,7 @@ bool TwelveHourAfter(const QString& f, qsizetype pos)
         else if (c == QLatin1Char('h'))
             return false;
         else if (c == QLatin1Char('a'))
-            return StartsWithAt(f, i, QLatin1String("am/pm")) || StartsWithAt(f, i, QLatin1String("a/p"))
-                || StartsWithAt(f, i, QLatin1String("ampm"));
+            return AmPmMarkerLength(f, i) > 0;
     }
     return false;
 }
@@ -152,20 +160,22 @@ private:
     qsizetype AmPm(const QString& f, qsizetype i)
     {
         const bool pm = FTime.hour() >= 12;
-        if (StartsWithAt(f, i, QLatin1String("am/pm"))) {
+        const qsizetype length = AmPmMarkerLength(f, i);
+        switch (length) {
+        case 5: // am/pm
             FOut += QStringView(f).mid(pm ? i + 3 : i, 2);
-            return 5;
-        }
-        if (StartsWithAt(f, i, QLatin1String("a/p"))) {
+            break;
+        case 3: // a/p
             FOut += f[pm ? i + 2 : i];
-            return 3;
-        }
-        if (StartsWithAt(f, i, QLatin1String("ampm"))) {
+            break;
+        case 4: // ampm
             FOut += pm ? QLocale::c().pmText() : QLocale::c().amText();
-            return 4;
+            break;
+        default:
+            FOut += f[i];
+            return 1;
         }
-        FOut += f[i];
-        return 1;
+        return length;
     }
 
     static bool IsAsciiLetter(QChar c)

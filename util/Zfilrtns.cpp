@@ -25,22 +25,25 @@ void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName
     if (IsSameFile(SourceFileName, DestFileName))
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". It is the file being copied").arg(DestFileName), EINVAL);
 
-    SaveFileOrRewriteInPlace(DestFileName, [&](QIODevice& dest) {
-        QByteArray block;
-        qint64 left = source.size();
-        while (left > 0) {
-            block = source.read(qMin(left, CopyBlockSize));
-            if (block.isEmpty()) {
-                const int err = source.error() == QFileDevice::NoError ? EIO : errno;
-                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(SourceFileName, source.errorString()), err);
-            }
-            if (dest.write(block) != block.size()) {
-                const int err = errno;
-                throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(DestFileName, dest.errorString()), err);
-            }
-            left -= block.size();
+    SaveFileOrRewriteInPlace(DestFileName, [&](QIODevice& dest) { CopyOpenFile(source, SourceFileName, dest, DestFileName); });
+}
+
+void CopyOpenFile(QFile& Source, const QString& SourceFileName, QIODevice& Dest, const QString& DestFileName)
+{
+    QByteArray block;
+    qint64 left = Source.size();
+    while (left > 0) {
+        block = Source.read(qMin(left, CopyBlockSize));
+        if (block.isEmpty()) {
+            const int err = Source.error() == QFileDevice::NoError ? EIO : errno;
+            throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(SourceFileName, Source.errorString()), err);
         }
-    });
+        if (Dest.write(block) != block.size()) {
+            const int err = errno;
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(DestFileName, Dest.errorString()), err);
+        }
+        left -= block.size();
+    }
 }
 
 QString IncludeBackslash(const QString& Path)

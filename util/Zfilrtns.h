@@ -2,6 +2,9 @@
 #pragma once
 #include <QString>
 
+class QFile;
+class QIODevice;
+
 // Copies the whole source file to the destination (times and attributes are not copied). The
 // copy is written under a hidden temporary name beside the destination and renamed over it only
 // when complete, so a failed copy leaves the destination as it was. Where the folder takes no new
@@ -10,6 +13,11 @@
 // opened or read, when the destination cannot be written, and, before anything is written, when
 // both name the same file.
 void CopyFileByStream(const QString& SourceFileName, const QString& DestFileName);
+
+// Writes the whole of Source, open for reading at its start, to Dest a block at a time. Raises
+// EInOutError naming SourceFileName when a block cannot be read (also when the file ends before
+// its size), DestFileName when one cannot be written.
+void CopyOpenFile(QFile& Source, const QString& SourceFileName, QIODevice& Dest, const QString& DestFileName);
 
 // The path without the characters up to U+0020 at both ends, ending with one "/" (the path
 // unchanged when it already ends with one); "" gives "/".

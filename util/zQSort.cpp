@@ -229,7 +229,7 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
         }
         if (leftOpen && rightOpen) {
             bool done;
-            if (static_cast<long long>(leftEnd) - L < static_cast<long long>(R) - rightStart) {
+            if (leftCount < rightCount) {
                 done = SortRange(L, leftEnd, SortOrder, unbalancedLeft);
                 L = rightStart;
             } else {
