@@ -50,10 +50,9 @@ bool IsContactHolder(const pugi::xml_node& node)
     return node.type() == pugi::node_element && !IsTextElement(node);
 }
 
-// An element that holds contacts, and how many: its own, and those of all the elements inside it.
+// An element that holds contacts, and how many: its own and those of all the elements inside it.
 struct THolder {
     pugi::xml_node Element;
-    int Own = 0;
     int All = 0;
 };
 
@@ -95,7 +94,7 @@ std::vector<TFoundContact> FindContacts(const pugi::xml_node& root, std::vector<
                     found[size_t(at.Current)].Next = node;
                 found.push_back({ {}, at.Holder, node, {} });
                 at.Current = qsizetype(found.size()) - 1;
-                ++holders[at.Holder].Own;
+                ++holders[at.Holder].All;
             }
             TFoundContact& contact = found[size_t(at.Current)];
             const auto take = [&node](bool& have, QString& text) {
@@ -120,8 +119,7 @@ std::vector<TFoundContact> FindContacts(const pugi::xml_node& root, std::vector<
             node = node.parent();
             if (node == root)
                 break;
-            THolder& done = holders[open.back().Holder];
-            done.All += done.Own;
+            const THolder& done = holders[open.back().Holder];
             open.pop_back();
             if (!open.empty())
                 holders[open.back().Holder].All += done.All;

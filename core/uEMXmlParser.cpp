@@ -48,11 +48,6 @@ pugi::xml_node AddLeaf(pugi::xml_node parent, const char* name, const QByteArray
     return element;
 }
 
-QString ElementText(const pugi::xml_node& element, const TXmlSource& source)
-{
-    return XmlElementString(element, source);
-}
-
 bool IsNamed(const pugi::xml_node& node, const char* name)
 {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
@@ -292,7 +287,7 @@ bool TEMXmlParser::Load(const QString& FullFileName, bool leaveData, QString* er
 
 void TEMXmlParser::ParseDocument(TXmlSource& source)
 {
-    const auto ElementText = [&source](const pugi::xml_node& element) { return ::ElementText(element, source); };
+    const auto ElementText = [&source](const pugi::xml_node& element) { return XmlElementString(element, source); };
     const pugi::xml_node root = XpObjModel.document_element();
     if (!root)
         return;

@@ -104,7 +104,9 @@ bool TMailHeaderReader::ReadClosedPart(qsizetype stop, TMailFromSubject& Result)
     FPart.resize(0);
     FPart.append(FBytes.constData(), stop);
     // Where the file's encoding is decided by all of its bytes, the bytes read decide it.
-    if (ReadingDependsOnRest(FPart) && IsValidUtf8(FPart) && !IsValidUtf8(FBytes.constData(), FBytes.size() - IncompleteUtf8Tail(FBytes)))
+    // (The bytes after the part are checked on their own: the part ends at a "<".)
+    if (ReadingDependsOnRest(FPart) && IsValidUtf8(FPart)
+        && !IsValidUtf8(FBytes.constData() + stop, FBytes.size() - IncompleteUtf8Tail(FBytes) - stop))
         FPart = Windows1252ToUnicode(FPart).toUtf8();
     // The part ends inside "message" inside the root: closed so, it reads as a whole file does.
     const QByteArray root = RootName(FPart);
