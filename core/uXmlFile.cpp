@@ -173,14 +173,9 @@ enum : unsigned char {
     HoldsForbiddenControl = 8, // a control character that XML does not allow (all but tab, LF and CR), or a NUL
 };
 
-inline bool IsForbiddenControl(unsigned char c)
-{
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
-
 inline unsigned char ByteFlags(unsigned char c)
 {
-    return static_cast<unsigned char>((c <= 0x20) | ((c == '&' || c == '<') << 1) | ((c >= 0x80) << 2) | (IsForbiddenControl(c) << 3));
+    return static_cast<unsigned char>((c <= 0x20) | ((c == '&' || c == '<') << 1) | ((c >= 0x80) << 2) | (IsXmlForbidden(c) << 3));
 }
 
 unsigned char BytesFlags(const unsigned char* p, const unsigned char* end)
@@ -415,21 +410,40 @@ void ReplaceForbiddenCharacters(QByteArray& buffer, TPreparedBytes& prepared, bo
             Recode(buffer, prepared, start, Utf8Conversion(true));
     }
     const bool controls = prepared.Flags->All() & HoldsForbiddenControl;
-    bool references = false;
-    ForEachForbiddenReference(buffer, start, *prepared.Flags, [&references](qsizetype, qsizetype) {
-        references = true;
-        return false;
-    });
-    if (!controls && !references)
-        return;
-    if (prepared.Encoding == pugi::encoding_latin1) {
+    // A Latin-1 file is made UTF-8 for U+FFFD, when it needs one.
+    const auto anyReference = [&] {
+        bool references = false;
+        ForEachForbiddenReference(buffer, start, *prepared.Flags, [&references](qsizetype, qsizetype) {
+            references = true;
+            return false;
+        });
+        return references;
+    };
+    if (prepared.Encoding == pugi::encoding_latin1 && (controls || anyReference())) {
         Recode(buffer, prepared, start, Latin1Conversion()); // a Latin-1 file has no byte-order mark
         prepared.Encoding = pugi::encoding_utf8;
     } else if (controls) {
         Recode(buffer, prepared, start, ForbiddenControlsReplaced()); // well-formed UTF-8 by now, without U+FFFE or U+FFFF
     }
-    if (references)
-        ReplaceForbiddenReferences(buffer, prepared);
+    ReplaceForbiddenReferences(buffer, prepared);
+}
+
+// UTF-16 or UTF-32, with its byte order, when a byte-order mark or the form of the first "<" says
+// so, or the zero bytes of white space before it; nothing for any other file.
+std::optional<QStringConverter::Encoding> WideEncodingOf(const QByteArray& bytes)
+{
+    if (StartsWith(bytes, "\xEF\xBB\xBF", 3))
+        return std::nullopt;
+    std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(bytes, u'<');
+    if (!wide && bytes.size() >= 4 && (bytes[0] == 0 || bytes[1] == 0)) {
+        if (bytes[0] == 0)
+            wide = bytes[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
+        else
+            wide = bytes[2] == 0 && bytes[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
+    }
+    if (wide && (*wide == QStringConverter::Utf8 || *wide == QStringConverter::Latin1 || *wide == QStringConverter::System))
+        return std::nullopt;
+    return wide;
 }
 
 // Takes the encoding from a byte-order mark or a declaration, else UTF-8, else Windows-1252, makes
@@ -446,20 +460,9 @@ bool PrepareXmlBytes(QByteArray& buffer, TPreparedBytes& prepared, QString& erro
     bool validUtf8 = false;
     // UTF-16 and UTF-32 (by their byte-order mark, or by a first "<" of their form) are made
     // UTF-8 first, so that every file is checked and parsed alike.
-    const bool utf8Bom = StartsWith(buffer, "\xEF\xBB\xBF", 3);
-    if (!utf8Bom) {
-        std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(buffer, u'<');
-        if (!wide && buffer.size() >= 4 && (buffer[0] == 0 || buffer[1] == 0)) {
-            // White space before the first "<": the zero bytes still tell the width and order.
-            if (buffer[0] == 0)
-                wide = buffer[1] == 0 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
-            else
-                wide = buffer[2] == 0 && buffer[3] == 0 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
-        }
-        if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System) {
-            Recode(buffer, prepared, 0, CodecConversion([wide = *wide] { return QStringDecoder(wide); }));
-            validUtf8 = true;
-        }
+    if (const std::optional<QStringConverter::Encoding> wide = WideEncodingOf(buffer)) {
+        Recode(buffer, prepared, 0, CodecConversion([wide = *wide] { return QStringDecoder(wide); }));
+        validUtf8 = true;
     }
     SourceEncoding encoding;
     if (StartsWith(buffer, "\xEF\xBB\xBF", 3)) {
@@ -519,10 +522,7 @@ bool ParsePrepared(char* data, size_t size, qsizetype offset, pugi::xml_encoding
 
 bool ReadingDependsOnRest(const QByteArray& head)
 {
-    if (StartsWith(head, "\xEF\xBB\xBF", 3))
-        return false;
-    const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(head, u'<');
-    if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1 && *wide != QStringConverter::System)
+    if (StartsWith(head, "\xEF\xBB\xBF", 3) || WideEncodingOf(head))
         return false;
     const QByteArray declared = DeclaredEncoding(head);
     if (!declared.isEmpty()
@@ -664,11 +664,10 @@ bool ParseXmlBytes(QByteArray& buffer, pugi::xml_document& doc, QString* error)
 namespace {
 
 // How many bytes at the end of bytes begin a character whose further bytes are missing: in UTF-16
-// or UTF-32 when a byte-order mark or the form of the first "<" says so (as the reader sees them
-// first), else in UTF-8.
+// or UTF-32 where the reader takes the file for one, else in UTF-8.
 qsizetype IncompleteCharacterTail(const QByteArray& bytes)
 {
-    const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(bytes, u'<');
+    const std::optional<QStringConverter::Encoding> wide = WideEncodingOf(bytes);
     switch (wide.value_or(QStringConverter::Utf8)) {
     case QStringConverter::Utf32:
     case QStringConverter::Utf32LE:
@@ -693,32 +692,46 @@ qsizetype IncompleteCharacterTail(const QByteArray& bytes)
 // Where the markup of bytes[start, end) stands at its end: a CDATA section still open is closed,
 // so that its text counts; any other construct still open (a tag, a comment, a processing
 // instruction, a document type) goes, and so does a reference at the end that is not closed.
+// Read from the start, so that what lies inside a comment or a CDATA section (quotes, "<") is
+// never taken for markup.
 void CloseCutMarkup(QByteArray& bytes, qsizetype start)
 {
-    const qsizetype cdata = bytes.lastIndexOf("<![CDATA[");
-    if (cdata >= start && bytes.indexOf("]]>", cdata) < 0) {
-        bytes.append("]]>");
-        return;
-    }
-    const qsizetype comment = bytes.lastIndexOf("<!--");
-    if (comment >= start && bytes.indexOf("-->", comment + 4) < 0) {
-        bytes.truncate(comment);
-    } else if (const qsizetype lt = bytes.lastIndexOf('<'); lt >= start) {
-        // A tag ends at the first ">" outside quotes; a processing instruction or a document
-        // type at a ">" too, so that one without it is open.
-        bool closed = false;
-        char quote = 0;
-        for (qsizetype at = lt + 1; at < bytes.size() && !closed; ++at) {
-            const char c = bytes.at(at);
-            if (quote)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else
-                closed = c == '>';
+    const auto after = [&bytes](qsizetype from, const char* end) {
+        const qsizetype at = bytes.indexOf(end, from);
+        return at < 0 ? at : at + qsizetype(std::strlen(end));
+    };
+    for (qsizetype lt = bytes.indexOf('<', start); lt >= 0; lt = bytes.indexOf('<', lt)) {
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(lt);
+        qsizetype end;
+        if (rest.startsWith("<![CDATA[")) {
+            end = after(lt + 9, "]]>");
+            if (end < 0) {
+                bytes.append("]]>");
+                return;
+            }
+        } else if (rest.startsWith("<!--")) {
+            end = after(lt + 4, "-->");
+        } else if (rest.startsWith("<?")) {
+            end = after(lt + 2, "?>");
+        } else {
+            // A tag, or a document type, ends at the first ">" outside quotes.
+            end = -1;
+            char quote = 0;
+            for (qsizetype at = lt + 1; at < bytes.size() && end < 0; ++at) {
+                const char c = bytes.at(at);
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    end = at + 1;
+            }
         }
-        if (!closed)
+        if (end < 0) {
             bytes.truncate(lt);
+            break;
+        }
+        lt = end;
     }
     const qsizetype amp = bytes.lastIndexOf('&');
     if (amp >= start && amp > bytes.lastIndexOf('>') && bytes.indexOf(';', amp) < 0)
@@ -737,11 +750,10 @@ bool ParseXmlPrefix(QByteArray& buffer, pugi::xml_document& doc)
     QString why;
     if (!PrepareXmlBytes(buffer, prepared, why))
         return false;
-    if (prepared.Encoding == pugi::encoding_latin1) {
-        // Made UTF-8 here, so that the parser's offsets are those of the buffer it is given.
-        buffer = QString::fromLatin1(buffer.constData() + prepared.Start, buffer.size() - prepared.Start).toUtf8();
-        prepared.Start = 0;
-    }
+    // Made UTF-8 here, so that the parser's offsets are those of the buffer it is given (a Latin-1
+    // file has no byte-order mark).
+    if (prepared.Encoding == pugi::encoding_latin1)
+        Recode(buffer, prepared, 0, Latin1Conversion());
     CloseCutMarkup(buffer, prepared.Start);
     // The parser takes the last byte of its buffer for the end mark: a blank there, so that a
     // text that runs to the end keeps its last character.

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "core/uEMXmlParser.h"
 #include "core/uMailHeaderReader.h"
+#include "core/uXmlFile.h"
 #include "util/Base64.h"
 #include <QFile>
 #include <functional>
@@ -11,6 +12,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The UTF-16 (little-endian, no byte-order mark) of UTF-8 text.
+QByteArray Utf16(const QByteArray& text)
+{
+    const QString wide = QString::fromUtf8(text);
+    return QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+}
 
 QByteArray Written(const QString& from, const QString& subject, int attachmentBytes = 0, int bodyChars = 100)
 {
@@ -194,10 +202,6 @@ TEST(MailHeaderReader, ASubjectCutByTheBoundIsTheStartOfTheWholeOne)
         return mark + encode(text);
     };
     const auto utf8 = [](const QByteArray& text) { return text; };
-    const auto utf16 = [](const QByteArray& text) {
-        const QString wide = QString::fromUtf8(text);
-        return QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
-    };
     const QByteArray declared1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + MailStart;
     struct Case {
         const char* name;
@@ -216,7 +220,7 @@ TEST(MailHeaderReader, ASubjectCutByTheBoundIsTheStartOfTheWholeOne)
     }
     // A wide file: the bound falls between two characters, or between the two units of one.
     for (qsizetype offset : {0, 2})
-        cases.push_back({"UTF-16", mail(MailStart, "\xF0\x9F\x98\x80", offset, MailEnd, utf16, "\xFF\xFE")});
+        cases.push_back({"UTF-16", mail(MailStart, "\xF0\x9F\x98\x80", offset, MailEnd, Utf16, "\xFF\xFE")});
     TMailHeaderReader reader;
     ForEachFile(cases, [&reader](const Case&, const QString& path) {
         TEMXmlParser whole;
@@ -228,6 +232,40 @@ TEST(MailHeaderReader, ASubjectCutByTheBoundIsTheStartOfTheWholeOne)
         EXPECT_LT(part.Subject.size(), whole.Subject().size());
         EXPECT_TRUE(whole.Subject().startsWith(part.Subject)) << part.Subject.right(10).toStdString();
     });
+}
+
+// A document cut short is read as far as it goes: markup still open at the cut goes, a CDATA
+// section still open is closed, and what lies inside a comment, a CDATA section or a processing
+// instruction is never taken for markup.
+TEST(MailHeaderReader, APrefixIsReadAsFarAsItGoes)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* text; // the text of <s>, its pieces joined
+    };
+    const Case cases[] = {
+        {"an open tag", "<m><s a='x>y'>ab<t", "ab"},
+        {"an open reference", "<m><s>ab &amp; c &am", "ab & c "},
+        {"an open comment", "<m><s>ab<!-- c", "ab"},
+        {"a quote in a closed comment", "<m><s>ab<!-- don't -->cd", "abcd"},
+        {"a quote in a closed processing instruction", "<m><s>ab<?pi ' ?>cd", "abcd"},
+        {"a CDATA opening in an open comment", "<m><s>ab<!-- <![CDATA[ c", "ab"},
+        {"a comment opening in an open CDATA section", "<m><s>ab<![CDATA[ <!-- c", "ab <!-- c"},
+        {"a \"<\" in a closed CDATA section", "<m><s>ab<![CDATA[<]]>cd", "ab<cd"},
+        // UTF-16 without a byte-order mark, white space first, cut between the two units of a pair.
+        {"UTF-16 with white space first", Utf16(" <m><s>ab\xF0\x9F\x98\x80").chopped(2), "ab"},
+    };
+    for (const Case& c : cases) {
+        QByteArray buffer = c.bytes;
+        pugi::xml_document doc;
+        ASSERT_TRUE(ParseXmlPrefix(buffer, doc)) << c.name;
+        QString text;
+        for (const pugi::xml_node& piece : doc.child("m").child("s").children())
+            if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)
+                text += QString::fromUtf8(piece.value());
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    }
 }
 
 } // namespace
