@@ -68,11 +68,7 @@ bool OpenRegularFileForReading(QFile& file, const QString& path, QString* why)
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         if (why)
             *why = file.errorString();
-        // Closed by the file when it got as far as taking it.
-        if (file.isOpen())
-            file.close();
-        else
-            ::close(fd);
+        ::close(fd); // a file that failed to open never took it
         return false;
     }
     return true;

@@ -27,9 +27,9 @@
 namespace {
 
 enum { kNameCol = 0, kDateCol = 1, kSizeCol = 2 };
-// Where a row keeps what its texts were made of: the entry's exact name (name cell; a name may
-// begin or end with blanks, and the commands must act on that very file), the time stamp (date
-// cell) and the size.
+// Where a row keeps what its texts were made of: the time stamp (date cell) and the size. The name
+// cell's text is the entry's exact name, blanks at either end included: the commands act on that
+// very file.
 constexpr int kValueRole = Qt::UserRole;
 
 TOpenTextFileHook& OpenTextFileHook()
@@ -49,7 +49,6 @@ QString BrowserDateText(qint64 msecs)
 
 struct TGridRow {
     QString Name, Date, Size;
-    QString EntryName;
     qint64 Modified = 0;
     qint64 Bytes = 0;
 };
@@ -232,9 +231,7 @@ void TZFilBrw1Form::FillFileList()
     ClearFileGrid();
     for (const TFolderEntry& entry : ListFolderEntries(folder, FileTypes)) {
         const int row = NewFileRow();
-        QTableWidgetItem* name = FileListStrGrid->item(row, kNameCol);
-        name->setText(entry.Name);
-        name->setData(kValueRole, entry.Name);
+        FileListStrGrid->item(row, kNameCol)->setText(entry.Name);
         QTableWidgetItem* date = FileListStrGrid->item(row, kDateCol);
         date->setText(BrowserDateText(entry.Modified));
         date->setData(kValueRole, entry.Modified);
@@ -263,7 +260,6 @@ void TZFilBrw1Form::SortFileList()
     for (int r = 0; r < rows; ++r) {
         TGridRow& g = grid[size_t(r)];
         g.Name = FileListStrGrid->item(r, kNameCol)->text();
-        g.EntryName = FileListStrGrid->item(r, kNameCol)->data(kValueRole).toString();
         g.Date = FileListStrGrid->item(r, kDateCol)->text();
         g.Size = FileListStrGrid->item(r, kSizeCol)->text();
         g.Modified = FileListStrGrid->item(r, kDateCol)->data(kValueRole).toLongLong();
@@ -279,7 +275,6 @@ void TZFilBrw1Form::SortFileList()
     for (int r = 0; r < rows; ++r) {
         const TGridRow& g = grid[size_t(r)];
         FileListStrGrid->item(r, kNameCol)->setText(g.Name);
-        FileListStrGrid->item(r, kNameCol)->setData(kValueRole, g.EntryName);
         FileListStrGrid->item(r, kDateCol)->setText(g.Date);
         FileListStrGrid->item(r, kDateCol)->setData(kValueRole, g.Modified);
         FileListStrGrid->item(r, kSizeCol)->setText(g.Size);
@@ -292,7 +287,7 @@ QString TZFilBrw1Form::RowEntryName(int row) const
     if (row < 0 || row >= FileListStrGrid->rowCount())
         return QString();
     const QTableWidgetItem* name = FileListStrGrid->item(row, kNameCol);
-    return name ? name->data(kValueRole).toString() : QString();
+    return name ? name->text() : QString();
 }
 
 bool TZFilBrw1Form::IsFileRow(int row) const

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <map>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,7 +37,7 @@ TEST(FolderReader, EntriesCarryKindsByTargetSizesAndHiddenNames)
     ASSERT_EQ(symlink("plain.xml", QFile::encodeName(root + "tofile.xml").constData()), 0);
     ASSERT_EQ(symlink("sub", QFile::encodeName(root + "tofolder").constData()), 0);
     ASSERT_EQ(symlink("nowhere", QFile::encodeName(root + "dangling.xml").constData()), 0);
-    ASSERT_EQ(mkfifo(QFile::encodeName(root + "pipe.xml").constData(), 0600), 0);
+    ASSERT_TRUE(testsupport::makeFifo(root + "pipe.xml"));
     // Bytes that are not UTF-8: as text they would name another file.
     const QByteArray notUtf8 = QFile::encodeName(root) + "bad\xff.xml";
     {

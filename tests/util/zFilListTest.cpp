@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -235,7 +234,7 @@ TEST(zFilList, OnlyRegularFilesWithTextNamesAreTaken)
 {
     Tree t;
     t.File("good.xml", 2);
-    ASSERT_EQ(mkfifo(QFile::encodeName(t.Root() + "x.xml").constData(), 0600), 0);
+    ASSERT_TRUE(testsupport::makeFifo(t.Root() + "x.xml"));
     const QByteArray notUtf8 = QFile::encodeName(t.Root()) + "bad\xe9.xml";
     FILE* f = std::fopen(notUtf8.constData(), "w");
     ASSERT_NE(f, nullptr);
