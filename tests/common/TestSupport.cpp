@@ -72,6 +72,24 @@ bool mailServersRequired()
     return qEnvironmentVariableIntValue("TARNWICK_REQUIRE_MAILSERVERS") != 0;
 }
 
+bool runOnStack(size_t stackSize, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, stackSize) == 0
+        && pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+    if (started)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
 bool runsInChildOnStack(size_t stackSize, const std::function<void()>& work, std::string& why)
 {
     std::fflush(stdout);
@@ -87,22 +105,15 @@ bool runsInChildOnStack(size_t stackSize, const std::function<void()>& work, std
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(1);
-        const auto run = [](void* argument) -> void* {
+        const bool started = runOnStack(stackSize, [&work] {
             try {
-                (*static_cast<const std::function<void()>*>(argument))();
+                work();
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "exception: " << e.what();
             } catch (...) {
                 ADD_FAILURE() << "an exception of an unknown type";
             }
-            return nullptr;
-        };
-        pthread_attr_t attributes;
-        pthread_t thread;
-        const bool started = pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, stackSize) == 0
-            && pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
-        if (started)
-            pthread_join(thread, nullptr);
+        });
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(started && !::testing::Test::HasFailure() ? 0 : 1);

@@ -83,6 +83,10 @@ public:
 // True under the test command: tests must not skip for want of the mail servers.
 bool mailServersRequired();
 
+// Runs work on a thread whose stack holds stackSize bytes and waits for it: work that recursed
+// too deep crashes the test program. False when the thread could not be started.
+bool runOnStack(size_t stackSize, const std::function<void()>& work);
+
 // Runs work in a child process, on a thread whose stack holds stackSize bytes, so that a crash (a
 // stack overflow among them) fails the calling test instead of ending the test program. Checks
 // that fail in work are printed as they fail and make the child end with status 1; an exception

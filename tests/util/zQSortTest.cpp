@@ -1,8 +1,8 @@
+#include "TestSupport.h"
 #include "util/zQSort.h"
 #include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -152,23 +152,6 @@ std::vector<int> AdversaryInput(int n, long long& compares)
     sorter.Execute(0, n - 1, 0);
     compares = adversary.compareCount;
     return adversary.value;
-}
-
-// Runs work on a thread with a stack of the given size: a sort that recursed as deep as the list
-// is long would crash here.
-void RunWithStack(size_t stackSize, std::function<void()> work)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
-    pthread_t thread;
-    const auto run = [](void* argument) -> void* {
-        (*static_cast<std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
 }
 
 double CompareBound(int n)
@@ -556,7 +539,8 @@ TEST(zQSort, OrganPipeAndAdversaryOnASmallStackStayWithinNLogNCompares)
     bool pipeDone = false;
     Adversary adversary(n);
     bool adversaryDone = false;
-    RunWithStack(64 * 1024, [&] {
+    // A sort that recursed as deep as the list is long would crash on this stack.
+    ASSERT_TRUE(testsupport::runOnStack(64 * 1024, [&] {
         // A sort that runs past the bound is stopped rather than left to take quadratic time.
         TzQuickSort sorter;
         sorter.SetCompareFunction([&](int a, int b, int order) {
@@ -573,7 +557,7 @@ TEST(zQSort, OrganPipeAndAdversaryOnASmallStackStayWithinNLogNCompares)
         });
         sorter.SetExchangeProcedure([&](int a, int b) { std::swap(adversary.itemAt[a], adversary.itemAt[b]); });
         adversaryDone = sorter.Execute(0, n - 1, 0);
-    });
+    }));
     EXPECT_TRUE(pipeDone);
     EXPECT_FALSE(pipe.outOfRange);
     EXPECT_TRUE(pipe.Sorted());
