@@ -233,6 +233,20 @@ bool IsTablePart(const xmlNode* node)
 {
     return IsCell(node) || IsName(node, "tr") || IsRowGroup(node) || IsName(node, "caption") || IsName(node, "colgroup") || IsName(node, "col");
 }
+// Whether a table part sits where the table's grid has it: the view moves a cell up to its nearest
+// row and a row to its nearest table, so one inside another element would add to a grid that
+// GridCells does not count.
+bool InItsPlace(const xmlNode* node)
+{
+    const xmlNode* parent = node->parent;
+    if (parent == nullptr || parent->type != XML_ELEMENT_NODE)
+        return false;
+    if (IsName(parent, "table"))
+        return true;
+    if (IsCell(node))
+        return IsName(parent, "tr");
+    return IsName(node, "tr") && IsRowGroup(parent);
+}
 // Elements whose text the view never lays out (a style sheet, a script, the title).
 bool IsRawText(const xmlNode* node) { return IsName(node, "style") || IsName(node, "script") || IsName(node, "title"); }
 
@@ -397,7 +411,8 @@ private:
             inner = kept ? TTableContext::Kept : TTableContext::Flattened;
             separator = TSeparator::Line;
         } else if (IsTablePart(node)) {
-            kept = tables == TTableContext::Kept && FDepth < FBounds.MaxDepth;
+            // Under a part that was kept too, so that a row flattened takes its cells along.
+            kept = tables == TTableContext::Kept && FDepth < FBounds.MaxDepth && FFrames.back().Kept && InItsPlace(node);
             separator = IsCell(node) ? TSeparator::Space : TSeparator::Line;
         } else {
             kept = FDepth < FBounds.MaxDepth;

@@ -116,6 +116,17 @@ TEST(MailHtmlBoundsTest, FlattenedCellsAndRowsKeepTheirTextApart)
     EXPECT_TRUE(html.contains(QStringLiteral("</p>a b<br />c<br />d"))) << html.toStdString();
 }
 
+// A cell or a row inside another element of a table is flattened: the view would move it up to
+// the nearest row or table, into a grid that the table's bound did not count.
+TEST(MailHtmlBoundsTest, TablePartsOutOfTheirPlaceAreFlattened)
+{
+    const QString html = BoundMailHtml(QStringLiteral("<table><tr><td><div><td>a</td><td>b</td><tr><td>c</td></tr></div></td></tr>"
+                                                      "<tbody><tr><td>d</td></tr></tbody></table>"));
+    EXPECT_EQ(Count(html, QStringLiteral("<td")), 2) << html.toStdString();
+    EXPECT_EQ(Count(html, QStringLiteral("<tr")), 2) << html.toStdString();
+    EXPECT_EQ(Text(html).simplified(), QStringLiteral("a b c d")) << html.toStdString();
+}
+
 TEST(MailHtmlBoundsTest, SpansAreCut)
 {
     const QString html = BoundMailHtml(QStringLiteral("<table><tr><td colspan=\"1000000\" rowspan=\"99999999999999999999\">x</td><td colspan=\"3\">y</td></tr></table>"));

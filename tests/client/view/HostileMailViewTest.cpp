@@ -103,6 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 2.6 MB of values).
         THostileMail { "TagsBeforeManyBlanks", [] { return Around(TagsBeforeManyBlanks(125000)); }, 2 },
         THostileMail { "TagsInUnquotedValues", [] { return Around(TagsInUnquotedValues(25000)); }, 2 },
+        // Cells inside a block of a cell, which the view moves up to the row: a grid of 50 rows
+        // times 5,000 columns that no bound had counted (16 s for 50 KB).
+        THostileMail { "CellsInABlockOfACell", [] {
+            QString cells;
+            for (int i = 0; i < 5000; ++i)
+                cells += QStringLiteral("<td>%1</td>").arg(Word(i));
+            QString rows;
+            for (int i = 5000; i < 5049; ++i)
+                rows += QStringLiteral("<tr><td>%1</td></tr>").arg(Word(i));
+            return QStringLiteral("<table><tr><td><div>") + cells + QStringLiteral("</div></td></tr>") + rows + QStringLiteral("</table>");
+        }, 5049 },
         // The parser searches all open elements for an end tag that matches none (minutes).
         THostileMail { "EndTagsMatchingNoneOfManyOpenElements", [] { return Around(QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000)); }, 2 }),
     [](const ::testing::TestParamInfo<THostileMail>& info) { return std::string(info.param.Name); });
