@@ -4,13 +4,39 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QSignalBlocker>
-#include <QStringList>
 
 namespace {
 
 // The narrowest width at which the text of a page too tall for its formats wraps, whatever the
 // window's width, so that its height stays bounded; a page of more text wraps wider.
 constexpr int TextOnlyWrapWidth = 760;
+
+// Puts the page's text alone into page, for a page too tall for the layout with its formats; it
+// wraps at a fixed width (wider for more text), and lines are joined when there are too many even
+// so. Gives that width.
+int KeepTextOnly(QTextDocument& page)
+{
+    QString text = page.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter); // the images
+    // Measured on the text itself, so that the page is filled once: a block is costly to make.
+    const qsizetype characters = text.size() + 1; // and the end of the last line
+    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+    // So much text that it would fill more than the limit at the usual width wraps wider, leaving
+    // room for its lines.
+    const int width = PlainPageWrapWidth(characters, page.defaultFont(), TextOnlyWrapWidth);
+    const qsizetype most = PlainPageLineLimit(characters, page.defaultFont(), width);
+    if (most > 0 && lines > most) {
+        // Too many lines even so: they are joined, a few at a time, with a space between (every
+        // join-th line break stays).
+        const qsizetype join = (lines + most - 1) / most;
+        qsizetype breaks = 0;
+        for (QChar& c : text)
+            if (c == QLatin1Char('\n') && ++breaks % join != 0)
+                c = QLatin1Char(' ');
+    }
+    page.setPlainText(text);
+    return width;
+}
 
 } // namespace
 
@@ -40,7 +66,6 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
     // it. Breaking anywhere would let a squeezed table cell put each character on a line of its
     // own, and no page height could be bounded.
     setWordWrapMode(QTextOption::WordWrap);
-    setLineWrapColumnOrWidth(TextOnlyWrapWidth);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     SetDesignMode(QStringLiteral("off"));
@@ -68,31 +93,6 @@ void TMailHtmlView::WriteHtml(const QString& html)
         setLineWrapMode(wrap);
     else if (wrap == WidgetWidth)
         FDocument->setPageSize(pageSize);
-}
-
-int TMailHtmlView::KeepTextOnly(QTextDocument& page)
-{
-    QString text = page.toPlainText();
-    text.remove(QChar::ObjectReplacementCharacter); // the images
-    // Measured on the text itself, so that the page is filled once: a block is costly to make.
-    const qsizetype characters = text.size() + 1; // and the end of the last line
-    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
-    // So much text that it would fill more than the limit at the usual width wraps wider, leaving
-    // room for its lines.
-    const int width = PlainPageWrapWidth(characters, page.defaultFont(), TextOnlyWrapWidth);
-    const qsizetype most = PlainPageLineLimit(characters, page.defaultFont(), width);
-    if (most > 0 && lines > most) {
-        // Too many lines even so: they are joined, a few at a time, with a space between.
-        const qsizetype join = (lines + most - 1) / most;
-        const QStringList all = text.split(QLatin1Char('\n'));
-        QStringList joined;
-        joined.reserve(all.size() / join + 1);
-        for (qsizetype i = 0; i < all.size(); i += join)
-            joined << all.mid(i, join).join(QLatin1Char(' '));
-        text = joined.join(QLatin1Char('\n'));
-    }
-    page.setPlainText(text);
-    return width;
 }
 
 void TMailHtmlView::SetDesignMode(const QString& mode)

@@ -40,11 +40,6 @@ public:
     TMailTextDocument* MailDocument() const { return FDocument; }
 
 private:
-    // Puts the page's text alone into page, for a page too tall for the layout with its formats;
-    // it wraps at a fixed width (wider for more text), and lines are joined when there are too
-    // many even so. Gives that width.
-    static int KeepTextOnly(QTextDocument& page);
-
     TMailTextDocument* FDocument;
     QString FDesignMode = QStringLiteral("off");
 };
