@@ -49,20 +49,54 @@ struct ChildCaseResult {
     long keptKb = 0;
 };
 
-// Runs "program name file" and reads its one line; not ok when it fails or prints something else.
-inline ChildCaseResult RunChildCase(const QString& program, const QString& name, const QString& file)
+// Runs program with args and reads its one line; not ok when it fails, prints something else, or
+// runs past limitMs (-1: no limit), when it is stopped. why, when given, then says how it ended.
+inline ChildCaseResult RunChildProgram(const QString& program, const QStringList& args, int limitMs = -1, QString* why = nullptr)
 {
+    const auto fail = [why](const QString& how) {
+        if (why)
+            *why = how;
+        return ChildCaseResult();
+    };
     QProcess child;
-    child.start(program, { name, file });
-    ChildCaseResult r;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "%s %s: %s\n", qPrintable(name), qPrintable(file), child.readAllStandardError().constData());
-        return r;
+    child.start(program, args);
+    if (!child.waitForFinished(limitMs)) {
+        if (child.state() == QProcess::NotRunning)
+            return fail(QStringLiteral("not started"));
+        child.kill();
+        child.waitForFinished(-1);
+        return fail(QStringLiteral("over %1 s (stopped)").arg(limitMs / 1000));
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(args.join(QLatin1Char(' '))), child.readAllStandardError().constData());
+        return fail(child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("failed"));
     }
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
     if (f.size() != 3 && f.size() != 4)
-        return r;
+        return fail(QStringLiteral("no figures"));
     return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong(), f.size() == 4 ? f[3].toLong() : 0 };
+}
+
+// Runs "program name file" and reads its one line, as RunChildProgram.
+inline ChildCaseResult RunChildCase(const QString& program, const QString& name, const QString& file)
+{
+    return RunChildProgram(program, { name, file });
+}
+
+// The fastest of runs results of run() (the peak and baseline of that run); the first that is not
+// ok, when one is not: a case that fails does so every time.
+template <typename Run>
+ChildCaseResult BestChildCase(int runs, Run&& run)
+{
+    ChildCaseResult best;
+    for (int r = 0; r < runs; ++r) {
+        const ChildCaseResult one = run();
+        if (!one.ok)
+            return one;
+        if (!best.ok || one.ms < best.ms)
+            best = one;
+    }
+    return best;
 }
 
 // The case line of a program run by the case (xmllint, a shell line), its peak being the

@@ -108,18 +108,10 @@ int Xmllint(const QString& file)
 
 using Result = ChildCaseResult;
 
-// Best time of three runs; the peak and baseline of the last.
+// Best time of three runs.
 Result Best(const QString& program, const QString& name, const QString& file)
 {
-    Result best;
-    for (int run = 0; run < 3; ++run) {
-        const Result r = RunChildCase(program, name, file);
-        if (!r.ok)
-            return r;
-        if (!best.ok || r.ms < best.ms)
-            best = r;
-    }
-    return best;
+    return BestChildCase(3, [&] { return RunChildCase(program, name, file); });
 }
 
 void PrintRow(const char* what, const Result& r, qint64 bytes)

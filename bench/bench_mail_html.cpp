@@ -56,7 +56,7 @@ const std::vector<TCase>& Cases()
         { "colspan", "colspan=1000000", [] { return QStringLiteral("<table><tr><td colspan=\"1000000\">x</td></tr><tr><td>y</td></tr></table>"); } },
         { "rowspan", "rowspan=1000000", [] { return QStringLiteral("<table><tr><td rowspan=\"1000000\">x</td><td>y</td></tr></table>"); } },
         { "spans-many", "2,000 cells colspan=500", [] { return QStringLiteral("<table>") + QStringLiteral("<tr><td colspan=\"500\">x</td></tr>").repeated(2000) + QStringLiteral("</table>"); } },
-        { "lists-5000", "5,000 nested lists", [] { return QStringLiteral("<ul><li>x").repeated(5000); } },
+        { "lists-5000", "5,000 nested lists", [] { return NestedLists(5000); } },
         { "font-size-css", "font-size:100000px", [] { return QStringLiteral("<p style=\"font-size:100000px\">Big text</p>"); } },
         { "font-size-pt", "font-size:1000000pt", [] { return QStringLiteral("<p><span style=\"font-size:1000000pt\">Big text</span></p>"); } },
         { "img-huge", "img 100000000 x 100000000", [] { return QStringLiteral("<img src=\"a.png\" width=\"100000000\" height=\"100000000\">"); } },
@@ -68,28 +68,15 @@ const std::vector<TCase>& Cases()
         { "hr-width", "hr width 100000000", [] { return QStringLiteral("<hr width=\"100000000\" size=\"100000000\">"); } },
         { "sheet-margins", "style sheet margin 20000px, 500 p", [] { return QStringLiteral("<style>p{margin-top:20000px}</style>") + QStringLiteral("<p>x</p>").repeated(500); } },
         { "squeezed-cell", "600 KB of words in a squeezed cell", [] { return QStringLiteral("<table width=\"100%\"><tr><td>") + QStringLiteral("x ").repeated(300000) + QStringLiteral("</td><td width=\"100%\">y</td></tr></table>"); } },
-        { "attributes", "a tag of 100,000 attributes", [] {
-              QString tag = QStringLiteral("<div");
-              for (int i = 0; i < 100000; ++i)
-                  tag += QStringLiteral(" a%1").arg(i);
-              return tag + QStringLiteral(">x</div>");
-          } },
+        { "attributes", "a tag of 100,000 attributes", [] { return ManyAttributes(100000); } },
         { "inline-chains", "1 MB of <b> nested 100 deep", [] { return Repeat(QStringLiteral("<b>").repeated(100) + QStringLiteral("x") + QStringLiteral("</b>").repeated(100), 1024 * 1024); } },
         { "list-chains", "1 MB of lists nested 50 deep", [] { return Repeat(QStringLiteral("<ul><li>").repeated(50) + QStringLiteral("x") + QStringLiteral("</li></ul>").repeated(50), 1024 * 1024); } },
-        { "style-rules", "20,000 style rules, 20,000 elements", [] {
-              QString rules;
-              for (int i = 0; i < 20000; ++i)
-                  rules += QStringLiteral(".c%1{color:red}").arg(i);
-              QString paragraphs;
-              for (int i = 0; i < 20000; ++i)
-                  paragraphs += QStringLiteral("<p class=\"c%1\">x</p>").arg(i);
-              return QStringLiteral("<style>") + rules + QStringLiteral("</style>") + paragraphs;
-          } },
-        { "script-divs", "40,000 divs inside a script", [] { return QStringLiteral("<p>a</p><script>") + QStringLiteral("<div>").repeated(40000) + QStringLiteral("</script><p>b</p>"); } },
-        { "style-divs", "40,000 divs inside a style sheet", [] { return QStringLiteral("<p>a</p><style>") + QStringLiteral("<div>").repeated(40000) + QStringLiteral("</style><p>b</p>"); } },
+        { "style-rules", "20,000 style rules, 20,000 elements", [] { return ManyStyleRules(20000); } },
+        { "script-divs", "40,000 divs inside a script", [] { return MarkupIn(QStringLiteral("script"), QStringLiteral("<div>").repeated(40000)); } },
+        { "style-divs", "40,000 divs inside a style sheet", [] { return MarkupIn(QStringLiteral("style"), QStringLiteral("<div>").repeated(40000)); } },
         { "tags-blanks", "125,000 tags before 250,000 blanks", [] { return TagsBeforeManyBlanks(125000); } },
         { "tags-values", "10,000 tags in one unquoted value (1 MB)", [] { return TagsInUnquotedValues(10000); } },
-        { "end-tags", "100,000 spans, 100,000 unmatched </div>", [] { return QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000); } },
+        { "end-tags", "100,000 spans, 100,000 unmatched </div>", [] { return UnmatchedEndTags(100000); } },
     };
     return cases;
 }
@@ -114,30 +101,6 @@ int RunCase(const TCase& c)
     return 0;
 }
 
-// A case in a child process, stopped after limitMs. text: how it ended when it gave no time.
-ChildCaseResult RunChild(const QString& name, int limitMs, QString& text)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), { name });
-    ChildCaseResult r;
-    if (!child.waitForFinished(limitMs)) {
-        child.kill();
-        child.waitForFinished(-1);
-        text = QStringLiteral("over %1 s (stopped)").arg(limitMs / 1000);
-        return r;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        text = child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("failed");
-        return r;
-    }
-    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 3) {
-        text = QStringLiteral("no figures");
-        return r;
-    }
-    return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong() };
-}
-
 int RunAll()
 {
     const int runs = qEnvironmentVariableIsSet("RUNS") ? qEnvironmentVariableIntValue("RUNS") : 3;
@@ -146,15 +109,10 @@ int RunAll()
     std::printf("%-12s %-40s %10s %12s %10s\n", "case", "", "bytes", "ms", "peak MB");
     for (const TCase& c : Cases()) {
         const qsizetype bytes = c.Html().toUtf8().size();
-        ChildCaseResult best;
         QString text;
-        for (int r = 0; r < runs; ++r) {
-            const ChildCaseResult one = RunChild(QString::fromLatin1(c.Name), limitMs, text);
-            if (!one.ok)
-                break; // a case that hangs or crashes does so every time
-            if (!best.ok || one.ms < best.ms)
-                best = one;
-        }
+        const ChildCaseResult best = BestChildCase(runs, [&] {
+            return RunChildProgram(QCoreApplication::applicationFilePath(), { QString::fromLatin1(c.Name) }, limitMs, &text);
+        });
         if (best.ok)
             std::printf("%-18s %-34s %10lld %12.1f %10.1f\n", c.Name, c.What, static_cast<long long>(bytes), best.ms, best.peakKb / 1024.0);
         else

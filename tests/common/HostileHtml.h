@@ -67,6 +67,49 @@ inline QString BareDivs(int depth)
     return QStringLiteral("<div>").repeated(depth) + Word(0);
 }
 
+// depth lists one inside the other, never closed, each item a word.
+inline QString NestedLists(int depth)
+{
+    QString html;
+    for (int i = 0; i < depth; ++i)
+        html += QStringLiteral("<ul><li>") + Word(i) + QLatin1Char(' ');
+    return html;
+}
+
+// A style sheet of count rules, each for a class, and count paragraphs, one of each class, each a
+// word: the view matches every rule with every element.
+inline QString ManyStyleRules(int count)
+{
+    QString rules;
+    QString paragraphs;
+    for (int i = 0; i < count; ++i) {
+        rules += QStringLiteral(".c%1{color:#%2}").arg(i).arg(i % 0x1000000, 6, 16, QLatin1Char('0'));
+        paragraphs += QStringLiteral("<p class=\"c%1\">%2</p>").arg(i).arg(Word(i));
+    }
+    return QStringLiteral("<style>") + rules + QStringLiteral("</style>") + paragraphs;
+}
+
+// A div whose start tag has count attributes, holding "x".
+inline QString ManyAttributes(int count)
+{
+    QString tag = QStringLiteral("<div");
+    for (int i = 0; i < count; ++i)
+        tag += QStringLiteral(" a%1").arg(i);
+    return tag + QStringLiteral(">x</div>");
+}
+
+// A paragraph, element holding markup as its text (a script, a style sheet), a paragraph.
+inline QString MarkupIn(const QString& element, const QString& markup)
+{
+    return QStringLiteral("<p>%1</p><%2>%3</%2><p>%4</p>").arg(Word(0), element, markup, Word(1));
+}
+
+// count open spans, then count end tags that match none of them.
+inline QString UnmatchedEndTags(int count)
+{
+    return QStringLiteral("<span>").repeated(count) + QStringLiteral("</div>").repeated(count);
+}
+
 // count start tags one inside the other ("<a<a<a..."), then twice as many blanks and the one ">"
 // that ends them all: the parser reads each tag past the other tags and over all the blanks.
 inline QString TagsBeforeManyBlanks(int count)

@@ -37,20 +37,6 @@ QString Show(const QString& html)
 // Words around what makes a mail hostile, so that the text before and after it can be checked.
 QString Around(const QString& hostile) { return Word(0) + QLatin1Char(' ') + hostile + QLatin1Char(' ') + Word(1); }
 
-// A paragraph, the element holding markup as its text, a paragraph.
-QString MarkupIn(const QString& element, const QString& markup)
-{
-    return QStringLiteral("<p>%1</p><%2>%3</%2><p>%4</p>").arg(Word(0), element, markup, Word(1));
-}
-
-QString NestedLists(int depth)
-{
-    QString html;
-    for (int i = 0; i < depth; ++i)
-        html += QStringLiteral("<ul><li>") + Word(i) + QLatin1Char(' ');
-    return html;
-}
-
 class HostileMailViewTest : public ::testing::TestWithParam<THostileMail> {};
 
 } // namespace
@@ -80,22 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         THostileMail { "TallMarginsFromAStyleSheet", [] { return QStringLiteral("<style>p{margin-top:20000px}</style>") + Around(QStringLiteral("<p>x</p>").repeated(500)); }, 2 },
         THostileMail { "TallLines", [] { return Around(QStringLiteral("<p style=\"line-height:20000px\">x</p>").repeated(500)); }, 2 },
         // Every style rule is matched with every element (18 s for 20,000 of each).
-        THostileMail { "ManyStyleRulesForManyElements", [] {
-            QString rules;
-            QString paragraphs;
-            for (int i = 0; i < 20000; ++i) {
-                rules += QStringLiteral(".c%1{color:#%2}").arg(i).arg(i % 0x1000000, 6, 16, QLatin1Char('0'));
-                paragraphs += QStringLiteral("<p class=\"c%1\">%2</p>").arg(i).arg(Word(i));
-            }
-            return QStringLiteral("<style>") + rules + QStringLiteral("</style>") + paragraphs;
-        }, 20000 },
+        THostileMail { "ManyStyleRulesForManyElements", [] { return ManyStyleRules(20000); }, 20000 },
         // The parser compares each attribute with all before it (minutes).
-        THostileMail { "ATagWithAHundredThousandAttributes", [] {
-            QString tag = QStringLiteral("<div");
-            for (int i = 0; i < 100000; ++i)
-                tag += QStringLiteral(" a%1").arg(i);
-            return Around(tag + QStringLiteral(">x</div>"));
-        }, 2 },
+        THostileMail { "ATagWithAHundredThousandAttributes", [] { return Around(ManyAttributes(100000)); }, 2 },
         // Markup in a script or a style sheet reached the view unbounded (20 s for 40,000 divs).
         THostileMail { "DivsInAScript", [] { return MarkupIn(QStringLiteral("script"), QStringLiteral("<div>").repeated(40000)); }, 2 },
         THostileMail { "DivsInAStyleSheet", [] { return MarkupIn(QStringLiteral("style"), QStringLiteral("<div>").repeated(40000)); }, 2 },
@@ -115,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
             return QStringLiteral("<table><tr><td><div>") + cells + QStringLiteral("</div></td></tr>") + rows + QStringLiteral("</table>");
         }, 5049 },
         // The parser searches all open elements for an end tag that matches none (minutes).
-        THostileMail { "EndTagsMatchingNoneOfManyOpenElements", [] { return Around(QStringLiteral("<span>").repeated(100000) + QStringLiteral("</div>").repeated(100000)); }, 2 }),
+        THostileMail { "EndTagsMatchingNoneOfManyOpenElements", [] { return Around(UnmatchedEndTags(100000)); }, 2 }),
     [](const ::testing::TestParamInfo<THostileMail>& info) { return std::string(info.param.Name); });
 
 TEST(HostileMailViewTest, CrowdedTagsInsideOneAnotherAreFoundInLinearTime)
