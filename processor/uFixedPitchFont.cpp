@@ -10,13 +10,20 @@ bool DrawsFixedPitch(const QFont& font)
     return QFontInfo(font).fixedPitch();
 }
 
+// The family at the size, asking the font system for a fixed-pitch face where it must choose.
+QFont Typewriter(const QString& family, int pointSize)
+{
+    QFont font(family, pointSize);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
 } // namespace
 
 QFont FixedPitchFont(const QString& family, int pointSize)
 {
-    QFont asked(family, pointSize);
-    asked.setStyleHint(QFont::TypeWriter);
-    asked.setFixedPitch(true);
+    const QFont asked = Typewriter(family, pointSize);
     if (DrawsFixedPitch(asked))
         return asked;
 
@@ -29,9 +36,7 @@ QFont FixedPitchFont(const QString& family, int pointSize)
     for (const QString& installed : QFontDatabase::families(QFontDatabase::Latin)) {
         if (QFontDatabase::isPrivateFamily(installed) || !QFontDatabase::isFixedPitch(installed))
             continue;
-        QFont font(installed, pointSize);
-        font.setStyleHint(QFont::TypeWriter);
-        font.setFixedPitch(true);
+        const QFont font = Typewriter(installed, pointSize);
         if (DrawsFixedPitch(font))
             return font;
     }
