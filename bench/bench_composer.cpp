@@ -8,6 +8,7 @@
 //   bench_composer <case> <file>    one case (used by the table run)
 #include "BenchSupport.h"
 #include "client/fNewEmail.h"
+#include "client/uMailPageEngine.h"
 #include "client/uClientBoxes.h"
 #include "core/uAppContext.h"
 #include "core/uEMXmlParser.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareMailPageEngine();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3) {

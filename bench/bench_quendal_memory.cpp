@@ -14,6 +14,7 @@
 #include "client/QuenGlb.h"
 #include "client/QuenPvar.h"
 #include "client/fNewEmail.h"
+#include "client/uMailPageEngine.h"
 #include "client/fQuendalMain.h"
 #include "client/uClientBoxes.h"
 #include "core/uAppContext.h"
@@ -202,6 +203,7 @@ int main(int argc, char** argv)
     QTemporaryDir session;
     PrepareWindowBench(session);
     qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
+    PrepareMailPageEngine();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3) {

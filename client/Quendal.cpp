@@ -4,6 +4,7 @@
 #include "QuenGlb.h"
 #include "fGlobalForm.h"
 #include "fQuendalMain.h"
+#include "uMailPageEngine.h"
 #include "uStartupStop.h"
 #include "core/uStartupMessages.h"
 #include "platform/uMessageBus.h"
@@ -35,6 +36,7 @@ int RunMainBlock()
 int main(int argc, char** argv)
 {
     platform::SetRuntimeDirVariable();
+    PrepareMailPageEngine();
     QApplication app(argc, argv);
     // The application's title, also of the boxes the start-up shows before any window.
     QApplication::setApplicationName(QLatin1String(QuendalCaption));

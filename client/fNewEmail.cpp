@@ -332,7 +332,7 @@ void TfrmNewEmail::showEvent(QShowEvent* event)
 void TfrmNewEmail::FormActivate()
 {
     FActivated = true;
-    Web1->clear(); // a blank page
+    Web1->Clear(); // a blank page
     DisableMailCommands();
 }
 
@@ -673,7 +673,12 @@ bool TfrmNewEmail::FillMail(TEMXmlParser& mail, bool checked)
         }
     }
     mail.SetSubject(FieldText(edtSubject, shown.Subject()));
-    mail.Body() = SplitLines(Web1->PageHtml());
+    const std::optional<QString> body = Web1->ReadPageHtml();
+    if (!body) {
+        ShowMessage(TranslateText(QStringLiteral("The mail's text could not be read from the page; nothing was written.")));
+        return false;
+    }
+    mail.Body() = SplitLines(*body);
     return true;
 }
 

@@ -1,45 +1,103 @@
-// The view of a mail's HTML body: shown read-only like a browser page, or edited in place. Its
-// document loads nothing from outside (no network, no local file: an <img> of "/dev/zero" would
-// read until memory runs out), follows no link and opens no window.
+// The view of a mail's HTML body: shown read-only like a browser page, or edited in place. The
+// page is laid out by the browser engine in a process of its own, so no mail can keep this
+// window waiting: opening a mail returns at once and the page comes when the engine has it. A page
+// not finished within a time limit, or whose renderer ends, is deleted (its work with it) and the
+// mail is shown as its text alone. Nothing of a mail is fetched or opened: the page is served from
+// memory and every other request is refused, links and new windows go nowhere, the mail's scripts
+// do not run, and a tooltip of the page is shown as plain text.
 #pragma once
-#include <QTextBrowser>
-#include <QTextDocument>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <optional>
+#include <vector>
 
-// A document whose every outside resource is empty: images are a blank placeholder (an empty
-// answer would make the image handler read the named file itself), style sheets are empty.
-class TMailTextDocument : public QTextDocument {
+class QStackedLayout;
+class QVariant;
+class QWebEngineProfile;
+class TMailPage;
+class TMailPageSource;
+class TMailRequestGuard;
+class TMailTextView;
+class TMailWebView;
+
+class TMailHtmlView : public QWidget {
     Q_OBJECT
 public:
-    explicit TMailTextDocument(QObject* parent = nullptr);
-    // How often an outside resource was asked for (and refused).
-    int RefusedResources() const { return FRefused; }
+    enum class TPageState {
+        Loading, // the engine has the page and has not finished it
+        Shown, // the engine finished the page: it is shown as the mail made it
+        TextOnly, // the page was stopped or its renderer ended: the mail's text is shown
+    };
 
-protected:
-    QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    int FRefused = 0;
-};
-
-class TMailHtmlView : public QTextBrowser {
-    Q_OBJECT
-public:
     explicit TMailHtmlView(QWidget* parent = nullptr);
+    ~TMailHtmlView() override;
 
-    // Replaces the page by html, bounded first (see BoundMailHtml) and checked against the
-    // layout's height limit (see MailPageHeightBound) before it is laid out: nothing a mail holds
-    // can make its layout take long or loop. The layout then goes on in steps between other
-    // events. An empty block with a top border (a reply's separator line) is drawn as a horizontal
-    // rule: the text engine keeps no borders on empty blocks, a rule it keeps.
+    // Replaces the page by html and returns at once.
     void WriteHtml(const QString& html);
-    // "On": the page can be edited; anything else: read-only, as a page in a browser.
+    // A blank page.
+    void Clear() { WriteHtml(QString()); }
+    // "On": the page can be edited; anything else: read-only, as a page in a browser. Set again
+    // on every page once it has loaded.
     void SetDesignMode(const QString& mode);
     QString DesignMode() const { return FDesignMode; }
-    // The page as HTML, from its "<html" on (the document type line before it is left out).
-    QString PageHtml() const;
-    TMailTextDocument* MailDocument() const { return FDocument; }
+    TPageState State() const { return FState; }
+    // What the last WriteHtml was given.
+    const QString& GivenHtml() const { return FGiven; }
+
+    // The page's HTML, its root element's outer HTML as the engine holds it (edits included,
+    // nothing this view added for showing it), for a page the engine finished; for a page that
+    // was stopped or whose renderer ended, the HTML the view was given. Waits, with the window
+    // answering, for a page still loading and then for the engine's answer, each within its time
+    // limit; nothing when the answer does not come.
+    std::optional<QString> ReadPageHtml();
+    // The text the page shows (the engine's text of the page, or the text-only view's text), read
+    // as ReadPageHtml reads the HTML.
+    std::optional<QString> ReadPageText();
+    // The value of a script of the view's own, run in its own world on a page the engine
+    // finished (the mail's scripts stay off); nothing for any other page or without an answer.
+    std::optional<QVariant> AskPage(const QString& script);
+
+    // Requests the engine refused for the pages of this view.
+    int RefusedRequests() const;
+    // The widget the engine draws the page into (for tests that point at the page).
+    QWidget* PageWidget() const;
+    QWidget* TextWidget() const;
+
+    // How long a page may take to finish before it is stopped, and how long an answer of the
+    // engine is waited for (tests and benches set them).
+    static void SetPageTimeLimit(int ms);
+    static void SetAnswerTimeLimit(int ms);
+
+Q_SIGNALS:
+    // The page left Loading: it is shown, or its text is.
+    void PageSettled();
 
 private:
-    TMailTextDocument* FDocument;
+    void StartPage(TMailPage* page);
+    void RetirePage();
+    void PageLoaded(TMailPage* page, bool ok);
+    void ShowTextOnly();
+    void Settle(TPageState state);
+    bool WaitForSettled();
+    std::optional<QVariant> AskShownPage(const QString& script);
+    QString FinishScript() const;
+
+    QWebEngineProfile* FProfile;
+    TMailPageSource* FSource;
+    TMailRequestGuard* FGuard;
+    QStackedLayout* FStack;
+    TMailWebView* FWebView;
+    TMailTextView* FTextView;
+    TMailPage* FPage = nullptr;
+    std::vector<QPointer<TMailPage>> FRetired;
+    class QTimer* FWatchdog;
+    QString FGiven;
     QString FDesignMode = QStringLiteral("off");
+    TPageState FState = TPageState::TextOnly;
+    quint64 FPageNumber = 0;
+    // The id of the style element this view puts into its pages (see FinishScript).
+    QString FStyleId;
 };

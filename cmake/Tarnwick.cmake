@@ -23,6 +23,9 @@ function(tarnwick_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tarnwick_testmain ${ARG_LINKS} GTest::gtest GTest::gmock)
+  if("tarnwick_client" IN_LIST ARG_LINKS)
+    target_link_libraries(${name} PRIVATE tarnwick_mailpage_teststart)
+  endif()
   # The build and source folders reach the tests compiled into the test main (TestSupport);
   # one environment entry only, as the discovered tests' property list takes no nested list.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -51,6 +52,11 @@ bool IsProcessAlive(qint64 pid)
         return false;
     const char state = line[close + 2];
     return state != 'Z' && state != 'X' && state != 'x';
+}
+
+bool RunsAsSuperUser()
+{
+    return ::geteuid() == 0;
 }
 
 } // namespace platform

@@ -14,4 +14,7 @@ int StartDetachedProcess(const QString& program, const QStringList& args, qint64
 // ended.
 bool IsProcessAlive(qint64 pid);
 
+// True when this process runs with the super-user's rights (effective user 0).
+bool RunsAsSuperUser();
+
 } // namespace platform

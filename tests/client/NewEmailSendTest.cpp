@@ -62,7 +62,7 @@ TEST_F(NewEmailTest, SendWritesTheMailIntoTheOutbox)
     window->mmToAddr->setPlainText(QStringLiteral("a@example.com;;b@example.com;"));
     window->mmCcAddr->setPlainText(QStringLiteral("first.last@example.com"));
     window->edtSubject->setText(QStringLiteral(" Grüße "));
-    window->Web1->setHtml(QStringLiteral("<p>Body text</p>"));
+    window->Web1->WriteHtml(QStringLiteral("<p>Body text</p>"));
     window->tbSendClick();
     ASSERT_EQ(Messages, QStringList { "Create xml File success!You can find it in the outbox." });
     EXPECT_TRUE(window->HadSaved());

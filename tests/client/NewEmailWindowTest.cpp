@@ -34,9 +34,9 @@ TEST_F(NewEmailTest, ViewShowsTheMailReadOnly)
     EXPECT_EQ(window->mmCcAddr->toPlainText(), "c@example.com");
     EXPECT_EQ(window->mmBccAddr->toPlainText(), "");
     EXPECT_EQ(window->edtSubject->text(), QStringLiteral("Subject ü"));
-    EXPECT_TRUE(window->Web1->toPlainText().contains("Hello"));
+    EXPECT_TRUE(window->Web1->ReadPageText().value_or(QString()).contains("Hello"));
     EXPECT_EQ(window->Web1->DesignMode(), "off");
-    EXPECT_TRUE(window->Web1->isReadOnly());
+    EXPECT_EQ(window->Web1->AskPage(QStringLiteral("document.designMode")), QVariant(QStringLiteral("off")));
     EXPECT_TRUE(window->edtFrom->isReadOnly());
     EXPECT_TRUE(window->mmToAddr->isReadOnly());
     EXPECT_FALSE(window->tbSend->isEnabled());
@@ -86,7 +86,7 @@ TEST_F(NewEmailTest, NewMailIsEditableAndClosesWithoutAQuestion)
     EXPECT_FALSE(window->ReplyBtn->isEnabled());
     EXPECT_TRUE(window->mmDel->isEnabled());
     EXPECT_EQ(window->Web1->DesignMode(), "On");
-    EXPECT_FALSE(window->Web1->isReadOnly());
+    EXPECT_EQ(window->Web1->AskPage(QStringLiteral("document.designMode")), QVariant(QStringLiteral("on")));
     EXPECT_FALSE(window->edtSubject->isReadOnly());
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
@@ -196,12 +196,9 @@ TEST_F(NewEmailTest, NoOutsideResourceIsRead)
                                         "<a href=\"http://127.0.0.1:%1/\" target=\"_blank\">link</a></body></html>")
                              .arg(listener.serverPort());
     auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("img.xml"), QStringLiteral("x@example.com"), { Account }, {}, {}, body));
-    window->Web1->viewport()->repaint();
+    EXPECT_TRUE(window->Web1->ReadPageText().value_or(QString()).contains("link"));
     window->ReplyBtnClick(); // the reply shows the old body again, editable
-    window->Web1->viewport()->repaint();
-    EXPECT_GE(window->Web1->MailDocument()->RefusedResources(), 3);
+    EXPECT_TRUE(window->Web1->ReadPageText().value_or(QString()).contains("link"));
+    EXPECT_GE(window->Web1->RefusedRequests(), 2);
     EXPECT_FALSE(listener.waitForNewConnection(200));
-    EXPECT_TRUE(window->Web1->toPlainText().contains("link"));
-    EXPECT_FALSE(window->Web1->openLinks());
-    EXPECT_FALSE(window->Web1->openExternalLinks());
 }

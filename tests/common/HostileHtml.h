@@ -173,4 +173,132 @@ inline QString Newsletter(qsizetype bytes)
     return html;
 }
 
+// A reply as office clients write it: a conditional style block, lists whose numbers stand between
+// conditional marks (<![if !supportLists]>), a quoted earlier mail under a rule.
+inline QString OfficeReply()
+{
+    QString items;
+    for (int i = 0; i < 3; ++i)
+        items += QStringLiteral("<p class=MsoListParagraph style='text-indent:-.25in;mso-list:l0 level1 lfo1'><![if !supportLists]>"
+                                "<span style='mso-list:Ignore'>%1.<span style='font:7.0pt \"Times New Roman\"'>&nbsp;&nbsp;</span></span>"
+                                "<![endif]>%2<o:p></o:p></p>\r\n")
+                     .arg(i + 1)
+                     .arg(Word(1 + i));
+    return QStringLiteral(
+               "<html xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+               "<head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"><!--[if !mso]><style>v\\:* {behavior:url(#default#VML);}"
+               "</style><![endif]--><style><!-- p.MsoNormal{margin:0in;font-size:11.0pt;font-family:\"Calibri\",sans-serif} "
+               "p.MsoListParagraph{margin-left:.5in} --></style><!--[if gte mso 9]><xml><o:shapedefaults v:ext=\"edit\" spidmax=\"1026\" />"
+               "</xml><![endif]--></head><body lang=EN-US link=\"#0563C1\"><div class=WordSection1><p class=MsoNormal>%1<o:p></o:p></p>\r\n")
+               .arg(Word(0))
+        + items
+        + QStringLiteral("<div style='border:none;border-top:solid #E1E1E1 1.0pt;padding:3.0pt 0in 0in 0in'><p class=MsoNormal><b>From:</b> "
+                         "%1<br><b>Sent:</b> Monday<o:p></o:p></p></div><p class=MsoNormal>%2<o:p></o:p></p></div></body></html>")
+              .arg(Word(4), Word(5));
+}
+
+// A weekly digest as newsletter tools make them: count article boxes, each in layout tables six
+// deep, with a button (white text on a coloured cell), an events table and a footer.
+inline QString Digest(int count)
+{
+    int k = 0;
+    const auto words = [&k](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << Word(k++);
+        return out.join(QLatin1Char(' '));
+    };
+    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>.btn a{color:#ffffff;text-decoration:none}"
+                                  "@media only screen and (max-width:600px){.col{width:100%!important}}</style></head><body style=\"margin:0\">"
+                                  "<table role=\"presentation\" width=\"100%\"><tr><td align=\"center\"><table width=\"640\"><tr><td>");
+    for (int i = 0; i < count; ++i) {
+        const QString heading = words(4);
+        const QString text = words(30);
+        const QString button = words(2);
+        html += QStringLiteral("<table width=\"100%\"><tr><td class=\"col\"><table width=\"100%\"><tr><td style=\"padding:12px\">"
+                               "<table width=\"100%\"><tr><td><table><tr><td><h3 style=\"margin:0\">%1</h3><p>%2</p>"
+                               "<table class=\"btn\"><tr><td bgcolor=\"#1a73e8\" style=\"padding:8px 14px;border-radius:4px\">"
+                               "<a href=\"https://digest.example.com/%3\">%4</a></td></tr></table>"
+                               "</td></tr></table></td></tr></table></td></tr></table></td></tr></table>\r\n")
+                    .arg(heading, text)
+                    .arg(i)
+                    .arg(button);
+    }
+    // One word list after the other, so that the numbers run in document order.
+    const QString when = words(1);
+    const QString what = words(1);
+    html += QStringLiteral("<table border=\"1\" cellpadding=\"4\"><tr><th>%1</th><th>%2</th></tr>").arg(when, what);
+    for (int i = 0; i < 5; ++i) {
+        const QString date = words(2);
+        const QString event = words(3);
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(date, event);
+    }
+    html += QStringLiteral("</table><p style=\"font-size:11px;color:#777\">%1</p></td></tr></table></td></tr></table></body></html>").arg(words(15));
+    return html;
+}
+
+// The number of words Digest(count) holds.
+inline int DigestWords(int count) { return count * 36 + 2 + 5 * 5 + 15; }
+
+// count times a table whose cell stands without a row: the parser nests what looks like siblings.
+inline QString StrayCells(int count)
+{
+    QString html;
+    for (int i = 0; i < count; ++i)
+        html += QStringLiteral("<table><td>%1</td></table>").arg(Word(i));
+    return html;
+}
+
+// rows rows of one cell that spans a huge number of columns.
+inline QString HugeColspans(int rows)
+{
+    return QStringLiteral("<table>") + QStringLiteral("<tr><td colspan=\"+20000\">x</td></tr>").repeated(rows) + QStringLiteral("</table>");
+}
+
+// depth <title> elements, each inside the one before.
+inline QString NestedTitles(int depth)
+{
+    return QStringLiteral("<title>").repeated(depth) + Word(0);
+}
+
+// rules descendant rules ("q div") over chains of depth nested divs.
+inline QString DescendantRules(int rules, int chains, int depth)
+{
+    QString html = QStringLiteral("<style>");
+    for (int i = 0; i < rules; ++i)
+        html += QStringLiteral("q div{color:red}");
+    html += QStringLiteral("</style>");
+    for (int c = 0; c < chains; ++c)
+        html += QStringLiteral("<div>").repeated(depth) + Word(c) + QStringLiteral("</div>").repeated(depth);
+    return html;
+}
+
+// count spans, each in a font family of its own.
+inline QString ManyFontFamilies(int count)
+{
+    QString html;
+    for (int i = 0; i < count; ++i)
+        html += QStringLiteral("<span style=\"font-family:'Family %1'\">%2 </span>").arg(i).arg(Word(i));
+    return html;
+}
+
+// A base letter followed by a combining acute accent, again and again, to about bytes of UTF-8.
+inline QString CombiningRun(qsizetype bytes)
+{
+    return QStringLiteral("a\u0301").repeated(bytes / 3);
+}
+
+// A mail of count paragraphs, each with bold text and a link, as a long report is written.
+inline QString LongParagraphs(int count)
+{
+    QString html;
+    html.reserve(count * 200);
+    for (int i = 0; i < count; ++i)
+        html += QStringLiteral("<p style=\"font-family:Georgia;margin:0 0 8px\">%1 <b>report</b> line with some ordinary words in it, "
+                               "and <a href=\"https://example.com/%2\">a link</a> to more of the same.</p>\r\n")
+                    .arg(Word(i))
+                    .arg(i);
+    return html;
+}
+
 } // namespace hostilehtml

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+// What a test program must do before its application object exists (the mail view's engine
+// start-up, in the programs that show one); none where a program defines nothing.
+void BeforeTestApplication() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -18,6 +22,8 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     setenv("XDG_CONFIG_HOME", config.constData(), 1);
 
+    if (BeforeTestApplication)
+        BeforeTestApplication();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -165,7 +165,7 @@ TEST_F(ComposerE2e, ComposedMailGoesOutComesBackAndIsAnsweredByteForByte)
     compose->btAttachmentsClick();
     compose->mmToAddr->setPlainText(Address);
     compose->edtSubject->setText(subject);
-    compose->Web1->setHtml(QStringLiteral("<p>Hello <b>there</b></p>"));
+    compose->Web1->WriteHtml(QStringLiteral("<p>Hello <b>there</b></p>"));
     compose->tbSendClick();
     ASSERT_EQ(Messages, QStringList { "Create xml File success!You can find it in the outbox." });
     compose.reset();

@@ -2,6 +2,7 @@
 // its own (set before the application is made, so that no layout or message table of the user's
 // is touched), the application named as Quendal names it, and a temporary program folder.
 #pragma once
+#include "client/uMailPageEngine.h"
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -22,6 +23,7 @@ private:
         {
             qputenv("XDG_RUNTIME_DIR", path().toLocal8Bit());
             qputenv("XDG_CONFIG_HOME", (path() + QStringLiteral("/config")).toLocal8Bit());
+            PrepareMailPageEngine();
         }
     };
 

@@ -1,11 +1,16 @@
-// The mail view showing mails that froze it, crashed it, or would make the HTML parser hang:
-// each is shown, laid out to its end and painted, with all its text in order. The test runner
-// gives each case a time limit (TIMEOUT) far above what it takes now and below what it took.
+// The mail view with mails that froze the window, crashed it or took gigabytes: opening one
+// returns at once, the window goes on answering while the engine works, and the mail ends shown,
+// as a page or as its text alone, with all its text in order. A renderer that dies, or a page
+// stopped at its time limit, leaves the view ready for the next mail. The test runner gives each
+// case a time limit (TIMEOUT) of its own.
 #include "HostileHtml.h"
-#include "client/uHtmlCrowdedTags.h"
 #include "client/uMailHtmlView.h"
-#include <QAbstractTextDocumentLayout>
-#include <QTextBlock>
+#include "client/uMailTextOnly.h"
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -21,97 +26,137 @@ struct THostileMail {
 
 void PrintTo(const THostileMail& mail, std::ostream* os) { *os << mail.Name; }
 
-// Shows html as the mail window does, lays the whole page out, paints it, and answers its text.
-QString Show(const QString& html)
-{
-    TMailHtmlView view;
-    view.resize(790, 420);
-    view.show();
-    view.WriteHtml(html);
-    QTextDocument* page = view.document();
-    page->documentLayout()->blockBoundingRect(page->lastBlock());
-    view.viewport()->grab();
-    return view.toPlainText();
-}
-
 // Words around what makes a mail hostile, so that the text before and after it can be checked.
 QString Around(const QString& hostile) { return Word(0) + QLatin1Char(' ') + hostile + QLatin1Char(' ') + Word(1); }
+
+bool Settled(const TMailHtmlView& view) { return view.State() != TMailHtmlView::TPageState::Loading; }
 
 class HostileMailViewTest : public ::testing::TestWithParam<THostileMail> {};
 
 } // namespace
 
-TEST_P(HostileMailViewTest, IsShownWithAllItsText)
+TEST_P(HostileMailViewTest, IsShownWithAllItsTextAndTheWindowAnswers)
 {
     const THostileMail& mail = GetParam();
-    EXPECT_EQ(WordsInOrder(Show(mail.Html()), mail.Words), mail.Words);
+    const QString html = mail.Html();
+    TMailHtmlView view;
+    view.resize(790, 420);
+    view.show();
+    // A timer of the window's thread: it must go on ticking while the engine works.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(10);
+    view.WriteHtml(html);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(view); }, 30000));
+    EXPECT_GT(ticks, 0);
+    const std::optional<QString> text = view.ReadPageText();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(WordsInOrder(*text, mail.Words), mail.Words) << (view.State() == TMailHtmlView::TPageState::Shown ? "page" : "text");
+    // What Send would write of it is what the view was given, or the engine's page of it.
+    if (view.State() == TMailHtmlView::TPageState::TextOnly)
+        EXPECT_EQ(view.ReadPageHtml(), html);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mails, HostileMailViewTest,
     ::testing::Values(
-        // Laid out in time doubling with each table (over 90 s).
+        // Laid out by the rich-text view in time doubling with each table, or past its stack.
         THostileMail { "TwentyFiveNestedTables", [] { return NestedTables(25); }, 25 },
-        // The layout's recursion overflowed the stack.
         THostileMail { "ThreeThousandNestedTables", [] { return NestedTables(3000); }, 3000 },
-        // The text document walks all open elements for each new one (17 s).
         THostileMail { "TwentyThousandNestedDivs", [] { return NestedDivs(20000); }, 20000 },
         THostileMail { "TenThousandNestedLists", [] { return NestedLists(10000); }, 10000 },
-        // Each line searched the rest of the word for a break (minutes).
         THostileMail { "AMegabyteWithoutABreak", [] { return Around(QStringLiteral("x").repeated(1024 * 1024)); }, 2 },
-        // A column for each spanned cell in every row (some 40 s).
-        THostileMail { "ThousandsOfWideSpans", [] { return Around(QStringLiteral("<table>") + QStringLiteral("<tr><td colspan=\"1000\">x</td></tr>").repeated(3000) + QStringLiteral("</table>")); }, 2 },
-        // Pages past the layout's height limit: it looped for ever.
-        THostileMail { "TallImages", [] { return Around(QStringLiteral("<img src=\"a.png\" width=\"1\" height=\"20000\">x<br>").repeated(500)); }, 2 },
-        THostileMail { "TallMarginsFromAStyleSheet", [] { return QStringLiteral("<style>p{margin-top:20000px}</style>") + Around(QStringLiteral("<p>x</p>").repeated(500)); }, 2 },
-        THostileMail { "TallLines", [] { return Around(QStringLiteral("<p style=\"line-height:20000px\">x</p>").repeated(500)); }, 2 },
-        // Every style rule is matched with every element (18 s for 20,000 of each).
+        THostileMail { "AMegabyteOfCombiningMarks", [] { return Around(CombiningRun(1024 * 1024)); }, 2 },
+        THostileMail { "StrayCellsNestedAsSiblings", [] { return StrayCells(20); }, 20 },
+        THostileMail { "HugeColspans", [] { return Around(HugeColspans(200)); }, 2 },
+        THostileMail { "ThirtyTwoThousandNestedTitles", [] { return Around(NestedTitles(32000)); }, 1 },
+        THostileMail { "DescendantRulesOverDeepChains", [] { return DescendantRules(1000, 100, 99); }, 100 },
+        THostileMail { "FiveThousandFontFamilies", [] { return ManyFontFamilies(5000); }, 5000 },
         THostileMail { "ManyStyleRulesForManyElements", [] { return ManyStyleRules(20000); }, 20000 },
-        // The parser compares each attribute with all before it (minutes).
         THostileMail { "ATagWithAHundredThousandAttributes", [] { return Around(ManyAttributes(100000)); }, 2 },
-        // Markup in a script or a style sheet reached the view unbounded (20 s for 40,000 divs).
         THostileMail { "DivsInAScript", [] { return MarkupIn(QStringLiteral("script"), QStringLiteral("<div>").repeated(40000)); }, 2 },
-        THostileMail { "DivsInAStyleSheet", [] { return MarkupIn(QStringLiteral("style"), QStringLiteral("<div>").repeated(40000)); }, 2 },
-        // Tags read again from every "<" to the same far end (18 s for 500 KB of blanks; 22 s for
-        // 2.6 MB of values).
-        THostileMail { "TagsBeforeManyBlanks", [] { return Around(TagsBeforeManyBlanks(125000)); }, 2 },
-        THostileMail { "TagsInUnquotedValues", [] { return Around(TagsInUnquotedValues(25000)); }, 2 },
-        // Cells inside a block of a cell, which the view moves up to the row: a grid of 50 rows
-        // times 5,000 columns that no bound had counted (16 s for 50 KB).
-        THostileMail { "CellsInABlockOfACell", [] {
-            QString cells;
-            for (int i = 0; i < 5000; ++i)
-                cells += QStringLiteral("<td>%1</td>").arg(Word(i));
-            QString rows;
-            for (int i = 5000; i < 5049; ++i)
-                rows += QStringLiteral("<tr><td>%1</td></tr>").arg(Word(i));
-            return QStringLiteral("<table><tr><td><div>") + cells + QStringLiteral("</div></td></tr>") + rows + QStringLiteral("</table>");
-        }, 5049 },
-        // The parser searches all open elements for an end tag that matches none (minutes).
+        THostileMail { "TagsBeforeManyBlanks", [] { return Around(TagsBeforeManyBlanks(125000)); }, 1 },
+        THostileMail { "TallImages", [] { return Around(QStringLiteral("<img src=\"a.png\" width=\"1\" height=\"20000\">x<br>").repeated(500)); }, 2 },
         THostileMail { "EndTagsMatchingNoneOfManyOpenElements", [] { return Around(UnmatchedEndTags(100000)); }, 2 }),
     [](const ::testing::TestParamInfo<THostileMail>& info) { return std::string(info.param.Name); });
 
-TEST(HostileMailViewTest, CrowdedTagsInsideOneAnotherAreFoundInLinearTime)
+// A page past its time limit is deleted with its renderer's work, and the view shows the next mail
+// as a page again.
+TEST(HostileMailViewStopTest, APageStoppedAtItsLimitLeavesTheViewReady)
 {
-    // Every "<b" starts a tag to read, and each would be read to the far end (no blank, no ">"):
-    // the scan stops reading plainly and keeps where each piece ends.
-    QByteArray html = "<a x='" + QByteArray("<b").repeated(200000) + "'>";
-    EXPECT_EQ(EscapeCrowdedTags(html, 100), html);
-    // The k-th "<b" from the end has k names after it.
-    html = "<a" + QByteArray(" <b c").repeated(200000) + ">";
-    EXPECT_EQ(EscapeCrowdedTags(html, 100).count("&lt;"), 200001 - 100);
-    // Each tag read over the same blanks, or over the same unquoted value, to the one ">"; with
-    // more names after them than the limit, every tag is crowded.
-    const QByteArray blanks = TagsBeforeManyBlanks(200000).toUtf8();
-    EXPECT_EQ(EscapeCrowdedTags(blanks, 100), blanks);
-    const QByteArray blanksThenNames = blanks.chopped(1) + QByteArray(" n").repeated(101) + ">";
-    EXPECT_EQ(EscapeCrowdedTags(blanksThenNames, 100).count("&lt;"), 200000);
-    const QByteArray values = TagsInUnquotedValues(20000).toUtf8();
-    EXPECT_EQ(EscapeCrowdedTags(values, 100), values);
-    // The last value is the first of those names.
-    const QByteArray valuesThenNames = values.chopped(1) + QByteArray(" n").repeated(101) + ">";
-    EXPECT_EQ(EscapeCrowdedTags(valuesThenNames, 100).count("&lt;"), 20000);
-    // With no "<" there is no tag.
-    const QByteArray noTags = TagsInUnquotedValues(20000, QChar(0x2039)).toUtf8();
-    EXPECT_EQ(EscapeCrowdedTags(noTags, 100), noTags);
+    TMailHtmlView view;
+    view.resize(790, 420);
+    view.show();
+    TMailHtmlView::SetPageTimeLimit(300);
+    view.WriteHtml(Around(CombiningRun(1024 * 1024)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(view); }, 20000));
+    EXPECT_EQ(view.State(), TMailHtmlView::TPageState::TextOnly);
+    EXPECT_EQ(WordsInOrder(view.ReadPageText().value_or(QString()), 2), 2);
+    TMailHtmlView::SetPageTimeLimit(30000);
+    view.WriteHtml(QStringLiteral("<p>w0 <b>w1</b></p>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(view); }, 35000));
+    EXPECT_EQ(view.State(), TMailHtmlView::TPageState::Shown);
+    EXPECT_EQ(view.ReadPageText().value_or(QString()).trimmed(), "w0 w1");
+    TMailHtmlView::SetPageTimeLimit(4000);
+}
+
+// A renderer that is killed gives way to the mail's text; what Send writes is what was given.
+TEST(HostileMailViewStopTest, ARendererThatDiesGivesWayToTheText)
+{
+    TMailHtmlView view;
+    view.resize(790, 420);
+    view.show();
+    TMailHtmlView::SetPageTimeLimit(30000);
+    const QString html = QStringLiteral("<p>w0</p><p><b>w1</b></p>");
+    view.WriteHtml(html);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(view); }, 35000));
+    ASSERT_EQ(view.State(), TMailHtmlView::TPageState::Shown);
+    auto* web = view.findChild<QWebEngineView*>();
+    ASSERT_NE(web, nullptr);
+    const qint64 pid = web->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.State() == TMailHtmlView::TPageState::TextOnly; }, 10000));
+    EXPECT_EQ(WordsInOrder(view.ReadPageText().value_or(QString()), 2), 2);
+    EXPECT_EQ(view.ReadPageHtml(), html);
+    TMailHtmlView::SetPageTimeLimit(4000);
+}
+
+// The text of a page: blocks on lines of their own, blanks folded, references decoded, what no
+// reader sees left out, and a tag cut off at the end shows nothing.
+TEST(MailTextOfHtmlTest, GivesWhatAReaderSees)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "<p>a  b\r\n c</p><p>d</p>", "a b c\nd" },
+        { "x<br>y<br/><br>z", "x\ny\n\nz" },
+        { "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\nc" },
+        { "&lt;b&gt; &amp;amp; &#65;&#x42; &nbsp;&copy; &bogus; & x", "<b> &amp; AB \u00A0\u00A9 &bogus; & x" },
+        { "<head><title>T</title><style>p{}</style><script>if(a<b)x()</script></head><body>v</body>", "v" },
+        { "<!-- <p>hidden</p> -->a<![if !supportLists]>1.<![endif]>b<?pi x?>c", "a1.bc" },
+        { "<pre>  two\n  lines</pre>", "  two\n  lines" },
+        { "<textarea><b>kept</b></textarea>", "<b>kept</b>" },
+        { "<a title='x > y' href=\"a>b\">link</a>", "link" },
+        { "a < b and c<3", "a < b and c<3" },
+        { "text<div class=\"never closed", "text" },
+        { "<plaintext><p>rest", "<p>rest" },
+    };
+    for (const auto& [html, text] : cases)
+        EXPECT_EQ(MailTextOfHtml(QString::fromUtf8(html)), QString::fromUtf8(text)) << html;
+}
+
+// Lines past the limit are broken at a blank near their end, else at the limit, never inside a
+// surrogate pair; the text is otherwise kept character for character.
+TEST(MailTextOfHtmlTest, LinesAreBounded)
+{
+    EXPECT_EQ(WithBoundedLines(u"short\nlines", 10), "short\nlines");
+    EXPECT_EQ(WithBoundedLines(u"aaaaaaaaaaaaaaaa bbbbcc", 20), "aaaaaaaaaaaaaaaa\nbbbbcc");
+    EXPECT_EQ(WithBoundedLines(u"abcdefghijklmnopqrstuvwxy", 10), "abcdefghij\nklmnopqrst\nuvwxy");
+    const QString emoji = QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(8); // 17 UTF-16 units
+    const QString bounded = WithBoundedLines(emoji, 10);
+    for (const QString& line : bounded.split(QLatin1Char('\n'))) {
+        EXPECT_LE(line.size(), 10);
+        EXPECT_FALSE(line.isEmpty() || line.front().isLowSurrogate() || line.back().isHighSurrogate()) << line.size();
+    }
+    EXPECT_EQ(QString(bounded).remove(QLatin1Char('\n')), emoji);
 }
