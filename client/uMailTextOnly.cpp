@@ -167,8 +167,17 @@ QString MailTextOfHtml(QStringView html)
             continue;
         }
         if (c != QLatin1Char('<') || i + 1 >= n) {
-            out.Character(c, preformatted > 0);
-            ++i;
+            if (preformatted > 0 || IsBlank(c) || c == QLatin1Char('<')) {
+                out.Character(c, preformatted > 0);
+                ++i;
+                continue;
+            }
+            // A run of plain characters goes in whole.
+            qsizetype end = i + 1;
+            while (end < n && !IsBlank(html.at(end)) && html.at(end) != QLatin1Char('<') && html.at(end) != QLatin1Char('&'))
+                ++end;
+            out.Text(html.mid(i, end - i));
+            i = end;
             continue;
         }
         const QChar next = html.at(i + 1);
@@ -238,7 +247,21 @@ QString WithBoundedLines(QStringView text, qsizetype limit)
     // How far back a line's end looks for a blank to break at.
     const qsizetype lookBack = limit / 4;
     qsizetype lineStart = 0; // in bounded
-    for (const QChar c : text) {
+    qsizetype lineEnd = -1; // in text: the end of the line at hand
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (lineEnd < at) {
+            lineEnd = text.indexOf(QLatin1Char('\n'), at);
+            if (lineEnd < 0)
+                lineEnd = text.size();
+        }
+        // As much of the line as fits goes in whole.
+        const qsizetype take = std::min(lineEnd - at, limit - (bounded.size() - lineStart));
+        if (take > 0) {
+            bounded += text.mid(at, take);
+            at += take - 1;
+            continue;
+        }
         if (c == QLatin1Char('\n')) {
             bounded += c;
             lineStart = bounded.size();

@@ -202,8 +202,8 @@ TEST_F(NewEmailTest, ReplyToAnotherSender)
     EXPECT_EQ(mail->Subject(), QStringLiteral("Subject ü"));
     EXPECT_EQ(mail->Version(), "2.0");
     const QString body = mail->Body().join('\n');
-    // The separator is a rule above the old body.
-    const qsizetype rule = body.indexOf("<hr");
+    // The separator, a block with a top border, stands above the old body.
+    const qsizetype rule = body.indexOf("border-top:solid #B5C4DF 1.0pt");
     ASSERT_GE(rule, 0) << body.toStdString();
     EXPECT_GT(body.indexOf("Hello"), rule);
 }

@@ -125,18 +125,27 @@ inline QString TagsInUnquotedValues(int count, QChar opening = QLatin1Char('<'))
     return (opening + QStringLiteral("a").repeated(100) + QStringLiteral("b=")).repeated(count) + QLatin1Char('>');
 }
 
+// The next n numbered words, each call going on where the last one ended.
+class TWordRun {
+public:
+    QString operator()(int n)
+    {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << Word(FNext++);
+        return out.join(QLatin1Char(' '));
+    }
+
+private:
+    int FNext = 0;
+};
+
 // A newsletter as mailing programs write them, of about bytes bytes: a style sheet, a layout table
 // three deep holding articles with a heading, paragraphs with bold text and links, a list and an
 // image, a footer. The words are numbered throughout.
 inline QString Newsletter(qsizetype bytes)
 {
-    int k = 0;
-    const auto words = [&k](int n) {
-        QStringList out;
-        for (int i = 0; i < n; ++i)
-            out << Word(k++);
-        return out.join(QLatin1Char(' '));
-    };
+    TWordRun words;
     QString html = QStringLiteral(
         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">\r\n<html><head>"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
@@ -201,13 +210,7 @@ inline QString OfficeReply()
 // deep, with a button (white text on a coloured cell), an events table and a footer.
 inline QString Digest(int count)
 {
-    int k = 0;
-    const auto words = [&k](int n) {
-        QStringList out;
-        for (int i = 0; i < n; ++i)
-            out << Word(k++);
-        return out.join(QLatin1Char(' '));
-    };
+    TWordRun words;
     QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>.btn a{color:#ffffff;text-decoration:none}"
                                   "@media only screen and (max-width:600px){.col{width:100%!important}}</style></head><body style=\"margin:0\">"
                                   "<table role=\"presentation\" width=\"100%\"><tr><td align=\"center\"><table width=\"640\"><tr><td>");
