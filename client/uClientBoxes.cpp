@@ -1,5 +1,6 @@
 #include "uClientBoxes.h"
 #include "platform/uSysUtils.h"
+#include "util/uPlainText.h"
 #include <QApplication>
 #include <QDialog>
 
@@ -24,8 +25,7 @@ QMessageBox::StandardButton ClientMessageBox(QWidget* parent, QMessageBox::Icon 
 {
     if (MessageBoxHook())
         return MessageBoxHook()(parent, icon, text, buttons);
-    QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
-    return QMessageBox::StandardButton(box.exec());
+    return ShowPlainMessageBox(parent, icon, QApplication::applicationName(), text, buttons);
 }
 
 TClientMessageBox SetClientMessageBox(TClientMessageBox Box)

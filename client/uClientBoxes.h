@@ -7,8 +7,8 @@
 class QDialog;
 class QWidget;
 
-// Shows a message box with the icon, text and buttons (caption: the application's name) and
-// returns the button chosen.
+// Shows a message box with the icon, text (as plain text) and buttons (caption: the application's
+// name) and returns the button chosen.
 using TClientMessageBox = std::function<QMessageBox::StandardButton(
     QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)>;
 QMessageBox::StandardButton ClientMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,

@@ -3,6 +3,7 @@
 #include "uPelvorRtns.h"
 #include "uRadioGroup.h"
 #include "platform/uSysUtils.h"
+#include "util/uPlainText.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,8 +31,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
     const QString title = icon == QMessageBox::Critical ? QStringLiteral("Error")
         : icon == QMessageBox::Warning                  ? QStringLiteral("Warning")
                                                         : QStringLiteral("Information");
-    QMessageBox box(icon, title, text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return ShowPlainMessageBox(parent, icon, title, text, buttons);
 }
 
 QString ChooseFolder(QWidget* parent, const QString& startDir)

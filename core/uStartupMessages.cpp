@@ -1,6 +1,7 @@
 #include "uStartupMessages.h"
 #include "uInteractiveScreen.h"
 #include "util/Zothrtns.h"
+#include "util/uPlainText.h"
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -42,7 +43,7 @@ void ShowStartupError(QMessageBox* box)
 
 void ShowStartupError(const QString& text)
 {
-    ShowStartupError(new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok));
+    ShowStartupError(NewPlainMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text));
 }
 
 void ShowStartupMessage(const QString& text)
@@ -55,8 +56,7 @@ void ShowStartupMessage(const QString& text)
         WriteToErrorOutput(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), WithLineFeeds(text), QMessageBox::Ok);
-    box.exec();
+    ShowPlainMessageBox(nullptr, QMessageBox::NoIcon, QCoreApplication::applicationName(), WithLineFeeds(text));
 }
 
 TStartupMessageBox SetStartupMessageBox(TStartupMessageBox box)

@@ -9,11 +9,12 @@ class QMessageBox;
 
 // Shows the box and frees it; without a screen its text goes to the error output.
 void ShowStartupError(QMessageBox* box);
-// The same with an error box of this text, titled with the program's name.
+// The same with an error box of this text (as plain text), titled with the program's name.
 void ShowStartupError(const QString& text);
 
-// A plain message box (no icon, one OK button) titled with the program's name. Each carriage
-// return alone breaks a line. Without a screen the text goes to the error output as it is.
+// A plain message box (no icon, one OK button, the text as plain text) titled with the program's
+// name. Each carriage return alone breaks a line. Without a screen the text goes to the error
+// output as it is.
 void ShowStartupMessage(const QString& text);
 
 // What ShowStartupMessage shows: tests put in one that records the text. Gives back the one it

@@ -7,6 +7,7 @@
 #include "util/Zfilrtns.h"
 #include "util/Zothrtns.h"
 #include "util/Zstrrtns.h"
+#include "util/uPlainText.h"
 #include "util/zInter.h"
 #include <QAction>
 #include <QCoreApplication>
@@ -370,9 +371,8 @@ void TZFilBrw1Form::ViewBtnWithNotepadClick()
 void TZFilBrw1Form::DelBtnClick()
 {
     if (!FileListStrGrid->selectionModel()->hasSelection()) {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                        TranslateText(QStringLiteral("Please select one file, then try again.")), QMessageBox::Ok, this);
-        box.exec();
+        ShowPlainMessageBox(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                            TranslateText(QStringLiteral("Please select one file, then try again.")));
         return;
     }
     if (!ConfirmYesNo(TranslateText(QStringLiteral("Delete selected item(s)?"))))

@@ -5,6 +5,7 @@
 #include "uTextLines.h"
 #include "uTextPrint.h"
 #include "platform/uSysUtils.h"
+#include "util/uPlainText.h"
 #include "util/zInter.h"
 #include <QApplication>
 #include <QColorDialog>
@@ -127,8 +128,8 @@ void TZViewLogForm::FormActivate()
         return;
     initialised = true;
     if (!Viewer1->Open(ViewerFileName))
-        QMessageBox::critical(this, QCoreApplication::applicationName(),
-                              QStringLiteral("The file %1 cannot be read.").arg(ViewerFileName));
+        ShowPlainMessageBox(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                            QStringLiteral("The file %1 cannot be read.").arg(ViewerFileName));
     Hdg1->SetText(ViewerHdg1);
     Hdg2->SetText(QStringLiteral("File : ") + ViewerFileName);
     SetButtons();
@@ -165,7 +166,7 @@ void TZViewLogForm::PrintBtnClick()
             return;
         PrintOn(printer, selectionOffered && printer.printRange() == QPrinter::Selection);
     } catch (...) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), ExceptionMessage(std::current_exception()));
+        ShowPlainMessageBox(this, QMessageBox::Critical, QCoreApplication::applicationName(), ExceptionMessage(std::current_exception()));
     }
 }
 
@@ -190,11 +191,9 @@ void TZViewLogForm::PrintOn(QPrinter& printer, bool selectionOnly)
 bool ViewTextFile(const QString& FileName, const QString& Heading)
 {
     if (!QFileInfo(FileName).isFile()) {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                        TranslateText(QStringLiteral("file to view: ")) + FileName +
-                            TranslateText(QStringLiteral(" does not exist")),
-                        QMessageBox::Ok);
-        box.exec();
+        ShowPlainMessageBox(nullptr, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                            TranslateText(QStringLiteral("file to view: ")) + FileName +
+                                TranslateText(QStringLiteral(" does not exist")));
         return true;
     }
     auto form = std::make_unique<TZViewLogForm>();

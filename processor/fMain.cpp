@@ -10,6 +10,7 @@
 #include "ZViewFil.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
+#include "util/uPlainText.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -382,15 +383,15 @@ void TfrmMain::actExitExecute()
 void TfrmMain::ShowSettings()
 {
     if (!FParts.ShowSettingsForm) {
-        QMessageBox::warning(this, QCoreApplication::applicationName(),
-                             QStringLiteral("The settings form is not available in this build."));
+        ShowPlainMessageBox(this, QMessageBox::Warning, QCoreApplication::applicationName(),
+                            QStringLiteral("The settings form is not available in this build."));
         return;
     }
     // The form reads the settings itself when it is made; its errors end the action with a box.
     try {
         FParts.ShowSettingsForm(this);
     } catch (...) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), ExceptionMessage(std::current_exception()));
+        ShowPlainMessageBox(this, QMessageBox::Critical, QCoreApplication::applicationName(), ExceptionMessage(std::current_exception()));
         return;
     }
     FEngine->ReadSettingsAgain();
@@ -398,7 +399,7 @@ void TfrmMain::ShowSettings()
 
 void TfrmMain::mmiHelpAboutClick()
 {
-    QMessageBox::information(this, QStringLiteral("About"), QStringLiteral("Pelvor Processor\r\nOlvane"));
+    ShowPlainMessageBox(this, QMessageBox::Information, QStringLiteral("About"), QStringLiteral("Pelvor Processor\r\nOlvane"));
 }
 
 void TfrmMain::UpdateActionStates()
@@ -524,7 +525,7 @@ void TfrmMain::PausedChanged(bool paused)
 void TfrmMain::ShowError(const QString& message)
 {
     QMetaObject::invokeMethod(this, [=, this] {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), message);
+        ShowPlainMessageBox(this, QMessageBox::Critical, QCoreApplication::applicationName(), message);
     }, Qt::QueuedConnection);
 }
 

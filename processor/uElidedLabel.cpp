@@ -1,14 +1,14 @@
 #include "uElidedLabel.h"
+#include "util/uPlainText.h"
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
-#include <QTextDocument>
 
 TElidedLabel::TElidedLabel(QWidget* parent)
     : QLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
+    ShowAsPlainText(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
@@ -79,9 +79,6 @@ void TElidedLabel::changeEvent(QEvent* event)
 
 void TElidedLabel::UpdateToolTip()
 {
-    // As rich text made from the plain text: markup in the text shows as it stands, its line
-    // breaks stay, and a long text wraps in the tip instead of making it as wide as the text.
-    QString whole = text();
-    whole.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    setToolTip(IsElided() ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
+    // Its line breaks stay, and a long text wraps in the tip instead of making it as wide as the text.
+    setToolTip(IsElided() ? PlainToolTip(text()) : QString());
 }

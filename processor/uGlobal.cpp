@@ -2,6 +2,7 @@
 #include "core/uAppContext.h"
 #include "core/uStartupMessages.h"
 #include "platform/uMessageBus.h"
+#include "util/uPlainText.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -34,9 +35,8 @@ bool TPelvorApp::Initialize()
 
 QMessageBox* TPelvorApp::MakeIniFileMissingBox(const QString& path)
 {
-    return new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                           QStringLiteral("Unable to locate Main ini file: %1\r\nRun setup to reinstall the program correctly.").arg(path),
-                           QMessageBox::Ok);
+    return NewPlainMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                              QStringLiteral("Unable to locate Main ini file: %1\r\nRun setup to reinstall the program correctly.").arg(path));
 }
 
 bool TPelvorApp::CheckIniFile()

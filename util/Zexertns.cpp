@@ -2,6 +2,7 @@
 #include "Zstrrtns.h"
 #include "uAppWindow.h"
 #include "uBringToFront.h"
+#include "uPlainText.h"
 #include "platform/uMessageBus.h"
 #include "platform/uProcess.h"
 #include <QApplication>
@@ -46,8 +47,7 @@ void ShowMessage(const QString& msg)
         std::fprintf(stderr, "%s\n", qPrintable(msg));
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), msg, QMessageBox::Ok);
-    box.exec();
+    ShowPlainMessageBox(nullptr, QMessageBox::NoIcon, QCoreApplication::applicationName(), msg);
 }
 
 void ProcessPendingEvents()

@@ -2,6 +2,7 @@
 #include "Zstrrtns.h"
 #include "uAppWindow.h"
 #include "uDataSet.h"
+#include "uPlainText.h"
 #include "uScreenCursor.h"
 #include "platform/uIniFile.h"
 #include "platform/uRegistry.h"
@@ -27,9 +28,9 @@ TConfirmYesNoBox& TheConfirmBox()
 
 bool ShowConfirmBox(const QString& msg)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), msg, QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return ShowPlainMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Warning"), msg,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
 }
 
 // The objects the application owns: its children, then the windows without a parent. Guarded, as

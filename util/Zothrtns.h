@@ -23,9 +23,10 @@ extern const quint16& RefreshDataMsg;
 // before the program makes any window.
 void InitOthRtnsUnit();
 
-// Modal warning box with Msg and the buttons Yes and No, centred on the screen; true when the
-// user chooses Yes (closing the box otherwise counts as No). The default arrow cursor shows while
-// it asks; the cursor that was set before comes back afterwards, also when the box raises.
+// Modal warning box with Msg (as plain text) and the buttons Yes and No, centred on the screen;
+// true when the user chooses Yes (closing the box otherwise counts as No). The default arrow cursor
+// shows while it asks; the cursor that was set before comes back afterwards, also when the box
+// raises.
 bool ConfirmYesNo(const QString& Msg);
 
 // What ConfirmYesNo shows: tests put in one that answers without a person. Gives back the one it

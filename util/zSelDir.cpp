@@ -1,6 +1,7 @@
 #include "zSelDir.h"
 #include "Zfilrtns.h"
 #include "Zstrrtns.h"
+#include "uPlainText.h"
 #include "zInter.h"
 #include <QComboBox>
 #include <QDir>
@@ -109,6 +110,7 @@ TSelDirForm::TSelDirForm(QWidget* parent)
     selectedCaption->setObjectName(QStringLiteral("Label5"));
     Label1 = new QLabel;
     Label1->setObjectName(QStringLiteral("Label1"));
+    ShowAsPlainText(Label1);
     // A deep folder's path is cut at the window's edge rather than widening the window.
     Label1->setMinimumWidth(1);
     Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -203,7 +205,7 @@ void TSelDirForm::SetCurrentDir(const QString& dir)
     }
     ShowCurrentInTree();
     FileListBox1->setRootIndex(FFileModel->setRootPath(clean));
-    Label1->setToolTip(clean);
+    Label1->setToolTip(PlainToolTip(clean));
     ShowSelected();
 }
 

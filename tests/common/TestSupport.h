@@ -18,6 +18,8 @@ bool makeFifo(const QString& path);
 QByteArray allByteValues(qsizetype size);
 // Runs the Qt event loop until cond() is true or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// The text a tool tip shows: a tip that Qt takes for rich text read as HTML, any other as it is.
+QString shownToolTip(const QString& tip);
 // Copies a built program (a path below buildDir(), such as "processor/pelvor") to target with its
 // permissions; false when the copy failed.
 bool copyBuiltProgram(const QString& built, const QString& target);

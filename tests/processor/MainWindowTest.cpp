@@ -255,9 +255,7 @@ TEST_F(MainWindowTest, LongStatusTextsLeaveTheWindowsSizeAndShowWholeInTheToolTi
             EXPECT_TRUE(label->ShownText().endsWith(QChar(0x2026))) << "cut with an ellipsis";
             EXPECT_FALSE(label->ShownText().contains(QLatin1Char('\n')));
             EXPECT_LE(label->mapTo(form.get(), QPoint(label->width(), 0)).x(), form->width()) << "the label ends inside the window";
-            QTextDocument tip;
-            tip.setHtml(label->toolTip());
-            EXPECT_EQ(tip.toPlainText(), label->text().replace(QLatin1String("\r\n"), QLatin1String("\n"))) << "the whole text in the tool tip";
+            EXPECT_EQ(testsupport::shownToolTip(label->toolTip()), label->text().replace(QLatin1String("\r\n"), QLatin1String("\n"))) << "the whole text in the tool tip";
         }
         for (int i = 0; i < fixedParts.size(); ++i) {
             const QRect place = placeOf(fixedParts[i].toLatin1().constData());

@@ -36,7 +36,7 @@ bool RunDialog(QString& dir, TClose how, TSeen& seen)
         auto* form = qobject_cast<TSelDirForm*>(modal);
         ASSERT_NE(form, nullptr);
         seen.Preselected = form->CurrentDir();
-        seen.Label = form->Label1->toolTip();
+        seen.Label = testsupport::shownToolTip(form->Label1->toolTip());
         seen.Drive = form->DriveComboBox1->currentText();
         form->activateWindow();
         testsupport::waitUntil([&] { return form->DirectoryListBox1->hasFocus(); }, 1000);
@@ -127,7 +127,7 @@ TEST(SelectDirectory, ChoosingAFolderInTheTreeIsWhatOkHandsBack)
             return model->rowCount(at) > 0;
         }));
         form->DirectoryListBox1->setCurrentIndex(model->index(0, 0, at));
-        EXPECT_EQ(form->Label1->toolTip(), folder + QStringLiteral("/a"));
+        EXPECT_EQ(testsupport::shownToolTip(form->Label1->toolTip()), folder + QStringLiteral("/a"));
         form->OKBtn->click();
     });
     ASSERT_TRUE(BrowseForFolder(dir));
