@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <algorithm>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // A field of /proc/self/status in kilobytes (VmHWM: peak resident size, VmRSS: current).
 inline long StatusKb(const char* field)
@@ -40,13 +41,15 @@ double BestMs(int runs, Run&& run, Result& result)
 }
 
 // What one case run in a child process printed: "<ms> <peak KB> <resident KB before the operation>",
-// and, when the case gives it, "<resident KB kept after the operation>".
+// and, when the case gives them, "<resident KB kept after the operation>" and "<longest stall of the
+// window's thread in ms>".
 struct ChildCaseResult {
     bool ok = false;
     double ms = 0;
     long peakKb = 0;
     long baselineKb = 0;
     long keptKb = 0;
+    double stallMs = 0;
 };
 
 // Runs program with args and reads its one line; not ok when it fails, prints something else, or
@@ -72,9 +75,10 @@ inline ChildCaseResult RunChildProgram(const QString& program, const QStringList
         return fail(child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("failed"));
     }
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 3 && f.size() != 4)
+    if (f.size() < 3 || f.size() > 5)
         return fail(QStringLiteral("no figures"));
-    return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong(), f.size() == 4 ? f[3].toLong() : 0 };
+    return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong(), f.size() >= 4 ? f[3].toLong() : 0,
+                             f.size() == 5 ? f[4].toDouble() : 0 };
 }
 
 // Runs "program name file" and reads its one line, as RunChildProgram.
@@ -116,6 +120,34 @@ inline int RunToolCase(const QString& program, const QStringList& args)
     std::printf("%.1f %ld 0\n", ms, usage.ru_maxrss);
     return 0;
 }
+
+// Watches the event loop: a precise 10 ms timer takes a high-resolution time stamp at every tick,
+// and a tick that comes late by more than the interval shows how long the loop could not run it
+// (the gap minus the interval): the longest such gap is the longest stall of the thread.
+struct TStallWatch {
+    static constexpr qint64 kIntervalNs = 10 * 1000 * 1000;
+    QElapsedTimer Clock;
+    qint64 LastNs = 0;
+    qint64 LongestNs = 0;
+    QTimer Tick;
+    TStallWatch()
+    {
+        Tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&Tick, &QTimer::timeout, [this] {
+            const qint64 now = Clock.nsecsElapsed();
+            LongestNs = std::max(LongestNs, now - LastNs - kIntervalNs);
+            LastNs = now;
+        });
+    }
+    void Start()
+    {
+        Clock.start();
+        LastNs = 0;
+        LongestNs = 0;
+        Tick.start(int(kIntervalNs / 1000000));
+    }
+    double LongestMs() const { return std::max<qint64>(0, LongestNs) / 1e6; }
+};
 
 // Before a window bench makes its QApplication: the offscreen platform unless one is chosen, and
 // a runtime folder of its own (session), so that the window's listener meets no running program.

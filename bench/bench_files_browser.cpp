@@ -69,35 +69,9 @@ void WriteBig(const QString& path, const QByteArray& head, const QByteArray& uni
     f.write(tail);
 }
 
-// Watches the event loop two ways. A precise 10 ms timer takes a high-resolution time stamp at
-// every tick: a tick that comes late by more than the interval shows how long the loop could not
-// run it (the gap minus the interval). And the application times every event it delivers from the
-// loop (TTimedApplication below): the longest one names the handler that held the loop.
-struct TStallWatch {
-    static constexpr qint64 kIntervalNs = 10 * 1000 * 1000;
-    QElapsedTimer Clock;
-    qint64 LastNs = 0;
-    qint64 LongestNs = 0;
-    QTimer Tick;
-    TStallWatch()
-    {
-        Tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&Tick, &QTimer::timeout, [this] {
-            const qint64 now = Clock.nsecsElapsed();
-            LongestNs = std::max(LongestNs, now - LastNs - kIntervalNs);
-            LastNs = now;
-        });
-    }
-    void Start()
-    {
-        Clock.start();
-        LastNs = 0;
-        LongestNs = 0;
-        Tick.start(int(kIntervalNs / 1000000));
-    }
-    double LongestMs() const { return std::max<qint64>(0, LongestNs) / 1e6; }
-};
-
+// The loop is watched two ways: TStallWatch (BenchSupport.h) sees how late its ticks come, and the
+// application times every event it delivers from the loop (TTimedApplication below): the longest
+// one names the handler that held the loop.
 // Times each event that the loop delivers (not the ones sent from inside another handler).
 class TTimedApplication : public QApplication {
 public:

@@ -9,6 +9,7 @@
 #include "platform/uSysUtils.h"
 #include "uMailCompose.h"
 #include "uMailHtmlView.h"
+#include "uMemoLines.h"
 #include "util/Zfilrtns.h"
 #include "util/uSaveFile.h"
 #include "util/uScreenCursor.h"
@@ -32,8 +33,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -72,27 +71,6 @@ TNewEmailHooks RealHooks()
     hooks.OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     hooks.PickAddresses = &PickLinkManAddresses;
     return hooks;
-}
-
-// The lines a memo shows: each of its lines, wrapped at the width it has without a scroll bar,
-// counts with every row it takes (an address list joined into one line may take several).
-int MemoLines(const QPlainTextEdit* memo)
-{
-    const qreal width = memo->width() - 2 * memo->frameWidth() - 2 * memo->document()->documentMargin();
-    int n = 0;
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), memo->font());
-        layout.setTextOption(memo->document()->defaultTextOption());
-        layout.beginLayout();
-        int rows = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(width, 1));
-            ++rows;
-        }
-        layout.endLayout();
-        n += std::max(rows, 1);
-    }
-    return n;
 }
 
 // The text a field of the mail stands for: the whole text it was given from the mail when it holds
@@ -372,7 +350,7 @@ void TfrmNewEmail::LoadMail()
         QStringList items;
         for (int i = 0; i < count; ++i)
             items << item(i);
-        memo->setPlainText(items.join(QLatin1Char(';')));
+        SetMemoText(memo, items.join(QLatin1Char(';')));
         mmToAddrKeyUp(memo);
     };
     fill(mmToAddr, doc.ToItemsCount(), [&doc](int i) { return doc.GetToItem(i); });
@@ -652,7 +630,7 @@ bool TfrmNewEmail::FillMail(TEMXmlParser& mail, bool checked)
         } else {
             mail.SetFrom(Trim(FOption.AccountName()));
         }
-        if (SplitAddresses(mmToAddr->toPlainText()).isEmpty()) {
+        if (SplitAddresses(MemoText(mmToAddr)).isEmpty()) {
             ShowMessage(TranslateText(QStringLiteral("To Address can not be blank")));
             return false;
         }
@@ -663,7 +641,7 @@ bool TfrmNewEmail::FillMail(TEMXmlParser& mail, bool checked)
     for (const auto& [memo, set] : { std::pair<QPlainTextEdit*, Setter> { mmToAddr, &TEMXmlParser::SetToItem },
                                      std::pair<QPlainTextEdit*, Setter> { mmCcAddr, &TEMXmlParser::SetCcItem },
                                      std::pair<QPlainTextEdit*, Setter> { mmBccAddr, &TEMXmlParser::SetBccItem } }) {
-        const QStringList parts = SplitAddresses(memo->toPlainText());
+        const QStringList parts = SplitAddresses(MemoText(memo));
         for (int i = 0; i < parts.size(); ++i) {
             if (checked && !IsValidAddress(parts.at(i))) {
                 ShowMessage(invalid + parts.at(i) + pleaseCheck);
@@ -733,10 +711,10 @@ void TfrmNewEmail::ReplyBtnClick()
 {
     RunGuarded(this, [this] {
         SetEditMode(true);
-        const QString old = Trim(edtFrom->text());
+        const QString old = Trim(FieldText(edtFrom, FEMXmlParser->From()));
         edtFrom->setText(Trim(FOption.AccountName()));
         if (old != edtFrom->text())
-            mmToAddr->setPlainText(old);
+            SetMemoText(mmToAddr, old);
         mmCcAddr->clear();
         mmBccAddr->clear();
         FAttachments->Clear();
@@ -762,7 +740,7 @@ void TfrmNewEmail::PickAddresses(QPlainTextEdit* memo)
     RunGuarded(this, [this, memo] {
         const QString chosen = NewEmailHooks().PickAddresses(LinkManFileName());
         if (!chosen.isEmpty())
-            memo->setPlainText(chosen);
+            SetMemoText(memo, chosen);
     });
 }
 

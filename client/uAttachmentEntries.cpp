@@ -14,7 +14,7 @@
 namespace {
 
 // An entry without an image keeps the image's place, as in a small-icon list.
-QIcon BlankImage()
+QIcon MakeBlankImage()
 {
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
@@ -22,6 +22,30 @@ QIcon BlankImage()
 }
 
 } // namespace
+
+const QIcon& TAttachmentEntries::TypeIcon(const QString& Path)
+{
+    // A file's type is its name's extension; the icon of each is made for the first file of it.
+    const QString type = QFileInfo(Path).suffix().toLower();
+    auto found = FTypeIcons.constFind(type);
+    if (found == FTypeIcons.constEnd())
+        found = FTypeIcons.insert(type, QFileIconProvider().icon(QFileInfo(Path)));
+    return *found;
+}
+
+const QIcon& TAttachmentEntries::BlankImage()
+{
+    if (FBlankImage.isNull())
+        FBlankImage = MakeBlankImage();
+    return FBlankImage;
+}
+
+const QIcon& TAttachmentEntries::PdfImage()
+{
+    if (FPdfImage.isNull())
+        FPdfImage = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return FPdfImage;
+}
 
 TAttachmentEntries::TAttachmentEntries(QObject* parent)
     : QAbstractListModel(parent)
@@ -45,7 +69,7 @@ int TAttachmentEntries::AddLocalFile(const QString& Path)
     TEntry entry;
     entry.Caption = BareName(Path);
     entry.ImageIndex = 1;
-    entry.Image = QFileIconProvider().icon(QFileInfo(Path));
+    entry.Image = TypeIcon(Path);
     entry.FileInfo = FileInfoArr.back().get();
     return Append(std::move(entry));
 }
@@ -64,7 +88,7 @@ int TAttachmentEntries::AddAttachment(const QString& Filename, const QByteArray&
     entry.Filedata = Filedata;
     const bool pdf = entry.Caption.toLower().endsWith(QLatin1String(".pdf"));
     entry.ImageIndex = pdf ? 0 : -1;
-    entry.Image = pdf ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : BlankImage();
+    entry.Image = pdf ? PdfImage() : BlankImage();
     return Append(std::move(entry));
 }
 

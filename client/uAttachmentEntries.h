@@ -6,6 +6,7 @@
 #pragma once
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <memory>
@@ -79,10 +80,17 @@ private:
         QString Extracted;              // the file its bytes were extracted to
     };
     int Append(TEntry Entry);
+    // The images entries share: one icon for every file type, one blank, one for a PDF of a mail.
+    const QIcon& TypeIcon(const QString& Path);
+    const QIcon& BlankImage();
+    const QIcon& PdfImage();
     const TEntry* EntryAt(int Row) const;
 
     std::vector<TEntry> FEntries;
     // Every record made for a local-file entry; kept until the list goes, also when its entry is
     // removed.
     std::vector<std::unique_ptr<TzFileInfo>> FileInfoArr;
+    QHash<QString, QIcon> FTypeIcons;
+    QIcon FBlankImage;
+    QIcon FPdfImage;
 };

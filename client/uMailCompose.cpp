@@ -69,7 +69,7 @@ QByteArray EncodeFileBase64(const QString& Path)
     if (size > MaxEncodedFileBytes)
         throw EInOutError(QStringLiteral("The file \"%1\" is too large to attach (%2 bytes).").arg(Path).arg(size), EFBIG);
     QByteArray text(EncodedLength(quint32(size)), Qt::Uninitialized);
-    QByteArray chunk(EncodeChunkBytes, Qt::Uninitialized);
+    QByteArray chunk(std::min<qint64>(EncodeChunkBytes, size), Qt::Uninitialized);
     qint64 done = 0;
     char* out = text.data();
     while (done < size) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -237,11 +238,13 @@ void TEMXmlParser::SaveToFile(const QString& FullFileName)
     BuildDocument();
     // Attachment data goes from the items straight into the file: a large attachment is not
     // copied into the tree and through the writer's escaping.
-    SaveXmlFile(XpObjModel, FullFileName, [this](const pugi::xml_node& element) -> const QByteArray* {
-        for (const auto& item : FElmAttachments)
-            if (item->ElmFiledata() == element)
-                return &item->Filedata();
-        return nullptr;
+    std::unordered_map<pugi::xml_node_struct*, const QByteArray*> data;
+    data.reserve(FElmAttachments.size());
+    for (const auto& item : FElmAttachments)
+        data.emplace(item->ElmFiledata().internal_object(), &item->Filedata());
+    SaveXmlFile(XpObjModel, FullFileName, [&data](const pugi::xml_node& element) -> const QByteArray* {
+        const auto found = data.find(element.internal_object());
+        return found == data.end() ? nullptr : found->second;
     });
 }
 
@@ -337,7 +340,10 @@ void TEMXmlParser::ParseDocument(TXmlSource& source)
                     GetAttachment(k)->SetFilename(ElementText(part));
                 } else if (std::strcmp(part.name(), "filedata") == 0) {
                     TAttachment* attachment = GetAttachment(k);
-                    std::erase_if(pending, [k](const TPendingFiledata& p) { return p.Index == k; });
+                    // A later filedata of the same attachment replaces an earlier one; the
+                    // pending data of this attachment, if any, is the last of the list.
+                    while (!pending.empty() && pending.back().Index == k)
+                        pending.pop_back();
                     const pugi::xml_node text = SoleTextChild(part);
                     const TXmlSource::TLongText* longText = text && text.type() == pugi::node_pcdata ? source.LongText(text) : nullptr;
                     const size_t length = text && !longText ? std::strlen(text.value()) : 0;

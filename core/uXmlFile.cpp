@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <cerrno>
@@ -787,11 +788,12 @@ bool LoadXmlFile(const QString& path, pugi::xml_document& doc, QByteArray& buffe
 
 const TXmlSource::TLongText* TXmlSource::LongText(const pugi::xml_node& text) const
 {
+    // The placeholders lie in the markup in the order of the list.
     const char* value = text.value();
-    for (const TLongText& longText : LongTexts)
-        if (longText.Placeholder == value)
-            return &longText;
-    return nullptr;
+    const auto found = std::lower_bound(LongTexts.begin(), LongTexts.end(), value, [](const TLongText& longText, const char* v) {
+        return std::less<const char*>()(longText.Placeholder, v);
+    });
+    return found != LongTexts.end() && found->Placeholder == value ? &*found : nullptr;
 }
 
 namespace {

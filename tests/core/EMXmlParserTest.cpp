@@ -886,3 +886,67 @@ TEST_F(MailFileTest, DataLeftInTheFileReadsTheSameMail)
     RemoveBase64WhiteSpace(expected);
     EXPECT_TRUE(back.GetAttachment(0)->Filedata() == expected);
 }
+
+// Every attachment gets its own data, in order, however many there are and wherever long texts
+// lie among them; a repeated filedata of an attachment replaces the earlier one, short or long.
+TEST_F(MailFileTest, ManyAttachmentsEachReadTheirOwnData)
+{
+    const QByteArray longA = QByteArray("QUJD").repeated(80000);
+    const QByteArray longB = QByteArray("REVG").repeated(70000);
+    const auto attachment = [](const QByteArray& name, const QList<QByteArray>& data) {
+        QByteArray out = "<attachment><filename>" + name + "</filename>";
+        for (const QByteArray& d : data)
+            out += "<filedata>" + d + "</filedata>";
+        return out + "</attachment>";
+    };
+    struct Case {
+        const char* name;
+        QByteArray attachments;
+        QList<QByteArray> expected;
+    };
+    QByteArray many;
+    QList<QByteArray> manyExpected;
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray data = i % 20 == 7 ? (i % 40 == 7 ? longA : longB) : QByteArray::number(i).toBase64();
+        many += attachment("f" + QByteArray::number(i), { data });
+        manyExpected << data;
+    }
+    const QList<Case> cases = {
+        { "a repeated filedata among other attachments",
+          attachment("a", { "QQ==", "Qg==" }) + attachment("b", { "Qw==" }), { "Qg==", "Qw==" } },
+        { "a short filedata after a long one", attachment("a", { longA, "Qg==" }) + attachment("b", { longB }), { "Qg==", longB } },
+        { "a long filedata after a short one", attachment("a", { "Qg==", longA }) + attachment("b", { "Qw==" }), { longA, "Qw==" } },
+        { "an attachment without data between two with data", attachment("a", { "QQ==" }) + attachment("b", {}) + attachment("c", { "Qw==" }),
+          { "QQ==", "", "Qw==" } },
+        { "sixty attachments, long texts among them", many, manyExpected },
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QStringLiteral("many.xml"));
+        writeFile(file, "<mail><message><from>a@b.c</from>" + c.attachments + "</message></mail>");
+        TEMXmlParser doc;
+        doc.LoadFromFile(file);
+        ASSERT_EQ(doc.AttachmentCount(), c.expected.size()) << c.name;
+        for (int i = 0; i < doc.AttachmentCount(); ++i)
+            EXPECT_TRUE(doc.GetAttachment(i)->Filedata() == c.expected.at(i)) << c.name << ", attachment " << i;
+    }
+}
+
+// A mail of thousands of attachments is written with each one's data in its own element.
+TEST_F(MailFileTest, ThousandsOfAttachmentsRoundTripInOrder)
+{
+    const int count = 3000;
+    TEMXmlParser doc;
+    for (int i = 0; i < count; ++i) {
+        doc.GetAttachment(i)->SetFilename(QStringLiteral("file%1.bin").arg(i));
+        doc.GetAttachment(i)->SetFiledata(QByteArray::number(i).toBase64());
+    }
+    const QString file = path(QStringLiteral("thousands.xml"));
+    doc.SaveToFile(file);
+    TEMXmlParser read;
+    read.LoadFromFile(file);
+    ASSERT_EQ(read.AttachmentCount(), count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(read.GetAttachment(i)->Filename(), QStringLiteral("file%1.bin").arg(i));
+        ASSERT_EQ(read.GetAttachment(i)->Filedata(), QByteArray::number(i).toBase64());
+    }
+}
