@@ -136,12 +136,35 @@ std::vector<TFoundContact> FindContacts(const pugi::xml_node& root, std::vector<
     return found;
 }
 
+// Whether the element is the only element in a field of a contact (an element named as a field
+// below the root's children): that is no field while it holds an element, and would become one
+// without it, with a text that then counts.
+bool IsOnlyElementOfAField(const pugi::xml_node& element)
+{
+    const pugi::xml_node field = element.parent();
+    if (field.type() != pugi::node_element || field.parent().type() != pugi::node_element
+        || field.parent().parent().type() == pugi::node_document)
+        return false;
+    const char* name = field.name();
+    if (std::strcmp(name, FirstNameTag) != 0 && std::strcmp(name, LastNameTag) != 0 && std::strcmp(name, EmailAddrTag) != 0)
+        return false;
+    for (const pugi::xml_node child : field.children())
+        if (child.type() == pugi::node_element && child != element)
+            return false;
+    return true;
+}
+
 // Takes a contact out of the document: its whole element when that holds no other contact, else
-// the children of its run (the elements inside the run that hold contacts of their own stay).
+// the children of its run (the elements inside the run that hold contacts of their own stay). An
+// element that is the only one in a field gives way to an empty "attribute", which holds no
+// contact and is no field, so the field stays no field.
 void RemoveContact(const TFoundContact& contact, THolder& holder)
 {
     if (holder.All == 1) {
-        holder.Element.parent().remove_child(holder.Element);
+        pugi::xml_node parent = holder.Element.parent();
+        if (IsOnlyElementOfAField(holder.Element))
+            parent.insert_child_before("attribute", holder.Element);
+        parent.remove_child(holder.Element);
         return;
     }
     pugi::xml_node node = contact.First;

@@ -103,10 +103,9 @@ bool TMailHeaderReader::ReadClosedPart(qsizetype stop, TMailFromSubject& Result)
 {
     FPart.resize(0);
     FPart.append(FBytes.constData(), stop);
-    // Where the file's encoding is decided by all of its bytes, the bytes read decide it.
-    // (The bytes after the part are checked on their own: the part ends at a "<".)
-    if (ReadingDependsOnRest(FPart) && IsValidUtf8(FPart)
-        && !IsValidUtf8(FBytes.constData() + stop, FBytes.size() - IncompleteUtf8Tail(FBytes) - stop))
+    // Where the file's encoding is decided by all of its bytes, so it is here too. (The bytes
+    // after the part are checked on their own: the part ends at a "<".)
+    if (ReadingDependsOnRest(FPart) && IsValidUtf8(FPart) && !RestIsValidUtf8(stop))
         FPart = Windows1252ToUnicode(FPart).toUtf8();
     // The part ends inside "message" inside the root: closed so, it reads as a whole file does.
     const QByteArray root = RootName(FPart);
@@ -114,6 +113,27 @@ bool TMailHeaderReader::ReadClosedPart(qsizetype stop, TMailFromSubject& Result)
         return false;
     FPart.append("</message></").append(root).append('>');
     return ParseXmlBytes(FPart, FDocument) && TakeFromSubject(FDocument, Result);
+}
+
+bool TMailHeaderReader::RestIsValidUtf8(qsizetype stop)
+{
+    const qint64 size = FFile.Size();
+    const bool toTheEnd = size >= 0 && size <= MailHeaderPrefixBytes;
+    qsizetype checked = stop;
+    for (qint64 piece = std::max<qint64>(FBytes.size(), FirstPiece);; piece *= 2) {
+        const qsizetype complete = FBytes.size() - IncompleteUtf8Tail(FBytes);
+        if (!IsValidUtf8(FBytes.constData() + checked, complete - checked))
+            return false;
+        checked = complete;
+        if (!toTheEnd)
+            return true;
+        // At the bound the file counts as ended: it was no longer when its size was taken.
+        const qint64 n = FFile.ReadMore(FBytes, std::min<qint64>(piece, MailHeaderPrefixBytes - FBytes.size()));
+        if (n < 0)
+            return true;
+        if (n == 0)
+            return checked == FBytes.size(); // a character cut by the file's end is no UTF-8
+    }
 }
 
 bool TMailHeaderReader::ReadPrefix(TMailFromSubject& Result)

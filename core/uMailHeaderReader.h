@@ -8,8 +8,11 @@
 //
 // The texts equal the mail document's for every file whose texts lie within the bound, except
 // that a "from" or "subject" repeated after the body is not seen, that a file broken only after
-// what was read still gives its From and Subject, and that a file without a byte-order mark or a
-// declared encoding is taken for UTF-8 or Windows-1252 by the bytes read, not by the whole file.
+// what was read still gives its From and Subject, and that a file longer than the bound without a
+// byte-order mark or a declared encoding is taken for UTF-8 or Windows-1252 by the bytes read, not
+// by the whole file. One that ends within the bound is judged by all of its bytes, as the mail
+// document judges it: when the texts hold a byte above ASCII, the rest is read for that alone, up
+// to the first byte that is no UTF-8.
 #pragma once
 #include "platform/uFileHead.h"
 #include <QByteArray>
@@ -34,6 +37,10 @@ private:
     // The bytes read so far up to stop (where the body or an attachment begins), closed, into
     // Result; false when they do not read as a mail file so.
     bool ReadClosedPart(qsizetype stop, TMailFromSubject& Result);
+    // Whether the bytes after stop are valid UTF-8: all the file's when it ends within the bound
+    // (what is still unread is read, a piece at a time, up to the first byte that is no UTF-8),
+    // else those read so far, a character cut by their end aside.
+    bool RestIsValidUtf8(qsizetype stop);
     // The bytes read, the bound's worth of a longer file, into Result.
     bool ReadPrefix(TMailFromSubject& Result);
 

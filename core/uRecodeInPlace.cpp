@@ -201,6 +201,14 @@ TConversion CodecConversion(std::function<QStringDecoder()> make)
 
 namespace {
 
+// The fewest bytes the last piece holds when there are that many: a piece never ends this close
+// to the end. A stateful decoder (ICU's, behind GB18030 and ISO-2022) that a piece's end cuts
+// inside a sequence, which the next bytes then break, holds the bytes after the break until a
+// later call; at the end of the bytes no call comes, and QStringDecoder (Qt 6.4) has none that
+// flushes. With the sequence and the bytes after it in one call, it gives them back as a
+// conversion of the whole bytes does. Sequences of those codecs take at most four bytes.
+constexpr qsizetype LastPieceMinBytes = 16;
+
 // Converts the n bytes a piece at a time and gives emit each piece's UTF-8, with the number of
 // bytes taken so far; all of a piece is converted before its UTF-8 is given.
 template <class Emit>
@@ -209,7 +217,9 @@ void EachPiece(const char* bytes, qsizetype n, const TConvertPiece& convert, qsi
     QByteArray utf8;
     qsizetype at = 0;
     for (bool first = true; at < n; first = false) {
-        const qsizetype size = std::min(pieceBytes, n - at);
+        qsizetype size = std::min(pieceBytes, n - at);
+        if (n - at - size < LastPieceMinBytes)
+            size = n - at;
         utf8.resize(0);
         at += convert(QByteArrayView(bytes + at, size), first, at + size == n, utf8);
         emit(at, utf8);

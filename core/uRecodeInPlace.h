@@ -46,5 +46,6 @@ TConversion ForbiddenControlsReplaced();
 TConversion CodecConversion(std::function<QStringDecoder()> make);
 
 // Rewrites bytes from start on as conversion makes them; the bytes before start stay as they are.
-// pieceBytes (at least 4) is the size of the pieces converted at a time.
+// pieceBytes (at least 4) is the size of the pieces converted at a time; the last piece takes the
+// few bytes more that would otherwise be left after it.
 void RecodeInPlace(QByteArray& bytes, qsizetype start, const TConversion& conversion, qsizetype pieceBytes = 64 * 1024);

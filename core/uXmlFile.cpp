@@ -1081,12 +1081,20 @@ __attribute__((optimize("tree-vectorize"))) bool IsPlainText(const QByteArray& b
     return true;
 }
 
-// Whether an element is written tag by tag, its children one by one: it holds an element or a
-// processing instruction (which is written as it stands).
+// A text that follows another text in the tree: they were parted by something the parser drops
+// (a processing instruction named xml, in any letter case, is never kept). Written side by side
+// they would read back as one text; an empty comment between them keeps them two, as they read.
+bool FollowsText(const pugi::xml_node& node)
+{
+    return node.type() == pugi::node_pcdata && node.previous_sibling().type() == pugi::node_pcdata;
+}
+
+// Whether an element is written tag by tag, its children one by one: it holds an element, a
+// processing instruction (which is written as it stands) or a text that follows another text.
 bool HasChildOfItsOwn(const pugi::xml_node& node)
 {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element || child.type() == pugi::node_pi)
+        if (child.type() == pugi::node_element || child.type() == pugi::node_pi || FollowsText(child))
             return true;
     return false;
 }
@@ -1127,6 +1135,8 @@ void PrintDocument(const pugi::xml_document& doc, DeviceWriter& writer, const TS
             node.print(pi, "", SaveFormat, pugi::encoding_utf8);
             writer.WriteAsItStands(pi.Text.constData(), pi.Text.size());
         } else if (node.type() != pugi::node_element || (!text && !HasChildOfItsOwn(node))) {
+            if (FollowsText(node))
+                writer.write("<!---->", 7);
             node.print(writer, "", SaveFormat, pugi::encoding_utf8);
         } else {
             const QByteArray start = StartTag(node, shell);

@@ -1,6 +1,7 @@
 #include "uFileHead.h"
 #include "uRegularFile.h"
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool TFileHead::Open(const QString& Path)
@@ -31,6 +32,14 @@ qint64 TFileHead::ReadMore(QByteArray& Bytes, qint64 Count)
     }
     Bytes.resize(had + got);
     return got;
+}
+
+qint64 TFileHead::Size() const
+{
+    struct stat info;
+    if (FHandle < 0 || ::fstat(FHandle, &info) != 0)
+        return -1;
+    return static_cast<qint64>(info.st_size);
 }
 
 void TFileHead::Close()

@@ -19,6 +19,8 @@ public:
     // Appends up to Count bytes that follow what was read so far to Bytes; the number appended,
     // 0 at the end of the file, -1 when the read failed (Bytes then as before).
     qint64 ReadMore(QByteArray& Bytes, qint64 Count);
+    // The size of the open file as it stands now; -1 when no file is open or it cannot be told.
+    qint64 Size() const;
     void Close();
 
 private:

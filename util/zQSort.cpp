@@ -195,11 +195,12 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
         bool wasPartitioned = false;
         if (!PartitionInBlocks(L, R, SortOrder, place, wasPartitioned))
             return false;
-        // The parts on either side of the pivot; an empty right part (the pivot at R) has no
-        // first index, which past the top of the int range would not be one.
+        // The parts on either side of the pivot. An empty part has no end index: one past the
+        // pivot at L or R, which at either end of the int range would be no int. Its ends stand
+        // at the pivot instead, and nothing is done with them.
         const long long leftCount = static_cast<long long>(place) - L;
         const long long rightCount = static_cast<long long>(R) - place;
-        const int leftEnd = place - 1;
+        const int leftEnd = leftCount > 0 ? place - 1 : L;
         const int rightStart = rightCount > 0 ? place + 1 : R;
         // A part smaller than an eighth of the range counts against the budget. While budget is
         // left, a few items of each part are exchanged with items a quarter into it, as pdqsort
@@ -207,7 +208,8 @@ bool TzQuickSort::SortRange(int L, int R, int SortOrder, int unbalancedLeft)
         // the next partitions are balanced again instead of using the budget up.
         const bool unbalanced = std::min(leftCount, rightCount) < count / 8;
         if (unbalanced && --unbalancedLeft > 0) {
-            BreakPatterns(L, leftEnd);
+            if (leftCount > 0)
+                BreakPatterns(L, leftEnd);
             if (rightCount > 0)
                 BreakPatterns(rightStart, R);
         }

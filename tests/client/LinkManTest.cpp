@@ -208,6 +208,12 @@ TEST_F(TLinkManTest, ARewriteKeepsEveryContactTheUserDidNotTouch)
           { "a b|c d|" } },
         { "a text split by a processing instruction", "<r><attribute><firstname>a<?p x\r\ny?>b</firstname></attribute></r>",
           { "a b||" } },
+        { "a text split by a processing instruction of the name xml",
+          "<r><attribute><firstname>x<?xml version=\"1.0\"?>y</firstname><lastname>L</lastname></attribute></r>",
+          { "x y|L|" } },
+        { "a text split by processing instructions of the names XML and xml-stylesheet",
+          "<r><attribute><firstname>x<?XML a?>y</firstname><lastname>l<?xml-stylesheet b?>m</lastname></attribute></r>",
+          { "x y|l m|" } },
         { "CDATA", "<r><attribute><firstname>a<![CDATA[<b>]]>c</firstname></attribute></r>", { "a <b> c||" } },
         { "declared UTF-8 with a byte that is no UTF-8",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><attribute><firstname>J\xC3\xB6rg</firstname></attribute>"
@@ -230,13 +236,18 @@ TEST_F(TLinkManTest, ARewriteKeepsEveryContactTheUserDidNotTouch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(c.file);
-        EXPECT_EQ(RowsOf(ReadLinkMen(Path())), c.rows);
+        const QList<TLinkMan> before = ReadLinkMen(Path());
+        EXPECT_EQ(RowsOf(before), c.rows);
         AppendLinkMan(Path(), "New", "", "");
         QStringList withNew = c.rows;
         withNew << "New||";
         EXPECT_NO_THROW(EXPECT_EQ(RowsOf(ReadLinkMen(Path())), withNew));
         EXPECT_NO_THROW(EXPECT_TRUE(DeleteLinkMan(Path(), TLinkMan { "New", "", "", 0 })));
         EXPECT_NO_THROW(EXPECT_EQ(RowsOf(ReadLinkMen(Path())), c.rows));
+        // A row shown before the rewrites still deletes its contact.
+        for (const TLinkMan& contact : before)
+            EXPECT_NO_THROW(EXPECT_TRUE(DeleteLinkMan(Path(), contact)));
+        EXPECT_NO_THROW(EXPECT_TRUE(ReadLinkMen(Path()).isEmpty()));
     }
 }
 
@@ -261,6 +272,47 @@ TEST_F(TLinkManTest, DeletingRemovesTheElementTheRowCameFrom)
     form.deletethelinkman1Click();
     EXPECT_EQ(QString::fromUtf8(File()), "<r>" + Contact("ab", "c", "1@x") + "<g></g></r>");
     EXPECT_EQ(Rows(form.LV1), QStringList{"ab|c|1@x"});
+}
+
+// A contact nested inside a field of another contact: the field holds an element, so it is no
+// field but an element searched for contacts. Deleting the nested contact leaves every other
+// contact reading as it read, however deep it lies; the field stays no field.
+TEST_F(TLinkManTest, DeletingAContactNestedInAFieldKeepsTheOthersAsTheyRead)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+        int deleted; // the contact deleted, in reading order
+    } cases[] = {
+        { "in a firstname", "<r><attribute><firstname>A<attribute><firstname>N</firstname><emailaddr>n@x</emailaddr></attribute>"
+                            "</firstname><lastname>L</lastname></attribute></r>", 0 },
+        { "in a lastname before another lastname",
+          "<r><attribute><firstname>A</firstname><lastname><x><firstname>N</firstname></x></lastname><lastname>Z</lastname>"
+          "</attribute></r>", 1 },
+        { "in an emailaddr, in an element named as a field",
+          "<r><attribute><firstname>A</firstname><emailaddr><lastname><firstname>N</firstname></lastname></emailaddr>"
+          "<emailaddr>a@x</emailaddr></attribute></r>", 1 },
+        { "deeper in a firstname", "<r><attribute><firstname>A<g><attribute><firstname>N</firstname></attribute></g></firstname>"
+                                   "<lastname>L</lastname></attribute></r>", 0 },
+        { "in a firstname beside another element", "<r><attribute><firstname>A<attribute><firstname>N</firstname></attribute>"
+                                                   "<b/></firstname><lastname>L</lastname></attribute></r>", 0 },
+        { "one of two in a firstname", "<r><attribute><firstname>A<g><firstname>N</firstname><firstname>M</firstname></g>"
+                                       "</firstname><lastname>L</lastname></attribute></r>", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.file);
+        const QList<TLinkMan> before = ReadLinkMen(Path());
+        ASSERT_GT(before.size(), c.deleted);
+        QList<TLinkMan> expected = before;
+        expected.removeAt(c.deleted);
+        EXPECT_TRUE(DeleteLinkMan(Path(), before[c.deleted]));
+        EXPECT_EQ(RowsOf(ReadLinkMen(Path())), RowsOf(expected));
+        // Each contact left can still be deleted.
+        for (const TLinkMan& left : ReadLinkMen(Path()))
+            EXPECT_TRUE(DeleteLinkMan(Path(), left)) << left.FirstName.toStdString();
+        EXPECT_TRUE(ReadLinkMen(Path()).isEmpty());
+    }
 }
 
 // The file changed behind the window: a row whose contact the file no longer holds stays (and

@@ -4,6 +4,7 @@
 #include "core/uEMXmlParser.h"
 #include "core/uMailHeaderReader.h"
 #include "core/uXmlFile.h"
+#include "platform/uAnsiCodePage.h"
 #include "util/Base64.h"
 #include <QFile>
 #include <functional>
@@ -127,6 +128,16 @@ qint64 BytesReadSoFar()
     return -1;
 }
 
+// Reads the file's From and Subject, with the bytes that took from files into read.
+TMailFromSubject ReadCountingBytes(TMailHeaderReader& reader, const QString& path, qint64& read)
+{
+    const qint64 before = BytesReadSoFar();
+    EXPECT_GE(before, 0);
+    const TMailFromSubject header = reader.Read(path);
+    read = BytesReadSoFar() - before;
+    return header;
+}
+
 // Writes the bytes of each case into one file in turn and runs check on it, traced by the name.
 template <class Case, class Check>
 void ForEachFile(const std::vector<Case>& cases, Check check)
@@ -142,6 +153,53 @@ void ForEachFile(const std::vector<Case>& cases, Check check)
 
 const QByteArray MailStart = "<mail><version>1.0</version><message><from>f@x</from><to>t@x</to><subject>";
 const QByteArray MailEnd = "</subject><body>b</body></message></mail>";
+
+// A file without a byte-order mark or a declaration whose texts are UTF-8 is UTF-8 only when all
+// of it is: a byte that is no UTF-8 anywhere in a file that ends within the bound makes it
+// Windows-1252, as the mail document reads it, wherever the byte lies. Past the bound only the
+// bytes read count, and the rest of the file is not read for it.
+TEST(MailHeaderReader, AByteThatIsNoUtf8AfterTheTextsDecidesAsInTheWholeRead)
+{
+    const QByteArray start = "<mail><message><from>J\xC3\xB6rg</from><subject>\xC3\xBC</subject><body>";
+    const QByteArray end = "</body></message></mail>";
+    // A body of size bytes in all, of fill and with last as its last bytes.
+    const auto mail = [&](qsizetype size, const QByteArray& fill, const QByteArray& last) {
+        QByteArray body = fill.repeated(size / fill.size() + 1).left(size - last.size());
+        body.chop(IncompleteUtf8Tail(body));
+        return start + body.leftJustified(size - last.size(), 'b') + last + end;
+    };
+    const QByteArray windows1252 = "J\xC3\x83\xC2\xB6rg";
+    const QByteArray utf8 = "J\xC3\xB6rg";
+    const qsizetype bound = MailHeaderPrefixBytes - start.size() - end.size(); // a body that fills the bound
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray from;
+        bool wholeRead; // the file ends within the bound: what the whole read gives
+    };
+    const std::vector<Case> cases = {
+        { "5 KB, the byte in the middle", mail(5000, "b", "\xE9" + QByteArray(2500, 'b')), windows1252, true },
+        { "600 KB, the byte last in the body", mail(600000, "b", "\xE9"), windows1252, true },
+        { "the bound's size, the byte last in the body", mail(bound, "b", "\xE9"), windows1252, true },
+        { "a character cut off by the end of the body", mail(300000, "\xC3\xBC", "\xC3"), windows1252, true },
+        { "characters of two and three bytes throughout", mail(700001, "\xC3\xBC\xE2\x82\xAC", ""), utf8, true },
+        { "past the bound, the byte past the first pieces", mail(bound + 1, "b", "\xE9"), utf8, false },
+    };
+    TMailHeaderReader reader;
+    ForEachFile(cases, [&reader](const Case& c, const QString& path) {
+        qint64 read = 0;
+        const TMailFromSubject header = ReadCountingBytes(reader, path, read);
+        EXPECT_EQ(header.From.toStdString(), c.from.toStdString());
+        if (c.wholeRead) {
+            TEMXmlParser whole;
+            whole.LoadFromFile(path);
+            EXPECT_EQ(header.From.toStdString(), whole.From().toStdString());
+            EXPECT_EQ(header.Subject.toStdString(), whole.Subject().toStdString());
+        } else {
+            EXPECT_LT(read, 64 * 1024);
+        }
+    });
+}
 
 // Files far larger than what the listing reads, each shaped so that nothing before the bound
 // tells where the texts end: the reader reads no more than the bound of any of them.
@@ -165,10 +223,8 @@ TEST(MailHeaderReader, ReadsNoMoreThanTheBoundOfAnyFile)
     };
     TMailHeaderReader reader;
     ForEachFile(cases, [&reader](const Case& c, const QString& path) {
-        const qint64 before = BytesReadSoFar();
-        ASSERT_GE(before, 0);
-        const TMailFromSubject header = reader.Read(path);
-        const qint64 read = BytesReadSoFar() - before;
+        qint64 read = 0;
+        const TMailFromSubject header = ReadCountingBytes(reader, path, read);
         // The bound and the one byte that tells whether the file ends there; the count file's own
         // text is the rest.
         EXPECT_LE(read, MailHeaderPrefixBytes + 4096);

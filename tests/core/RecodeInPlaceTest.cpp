@@ -4,6 +4,7 @@
 #include "platform/uAnsiCodePage.h"
 #include <QStringDecoder>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,13 @@ TEST(RecodeInPlace, EveryPieceSizeGivesWhatTheWholeConversionGives)
     const QByteArray utf16 = Utf16Le(QStringLiteral("a\u00E9\u20AC\U0001F600\u0001") + QChar(0xD800) + QStringLiteral("x")).repeated(9);
     const QByteArray shiftJis = QByteArray("a\x82\xA0\x88\x9F\xFF\x82").repeated(9);
     const QByteArray iso2022jp = QByteArray("a\x1B$B$\"\x1B(Bb\x1B$B0!").repeated(9);
+    // Stateful codecs whose last bytes are a sequence broken off by a byte that cannot go on with
+    // it: a piece that ends inside it leaves the decoder holding bytes that only a later call
+    // would give back.
+    const QByteArray gb18030 = QByteArray("a\xC4\xE3\x81\x30\x81\x30").repeated(3) + "A\xDD\x30" "A";
+    const QByteArray iso2022jpEnd = QByteArray("a\x1B$B$\"\x1B(Bb").repeated(3) + "\x1B(*";
+    const QByteArray iso2022kr = QByteArray("\x1B$)Ca\x0E!!\x0F" "b").repeated(3) + "\x1B$\xA1";
+    const QByteArray iso2022cn = QByteArray("\x1B$)Aa\x0E" "0!\x0F" "b").repeated(3) + "\x1B(*";
 
     const struct {
         const char* name;
@@ -72,9 +80,20 @@ TEST(RecodeInPlace, EveryPieceSizeGivesWhatTheWholeConversionGives)
           QString(QStringDecoder(QStringConverter::Utf16LE).decode(utf16)).toUtf8() },
         { "Shift_JIS", CodecConversion([] { return QStringDecoder("Shift_JIS"); }), shiftJis, Decoded("Shift_JIS", shiftJis) },
         { "ISO-2022-JP", CodecConversion([] { return QStringDecoder("ISO-2022-JP"); }), iso2022jp, Decoded("ISO-2022-JP", iso2022jp) },
+        { "GB18030, broken off at the end", CodecConversion([] { return QStringDecoder("GB18030"); }), gb18030,
+          Decoded("GB18030", gb18030) },
+        { "ISO-2022-JP, broken off at the end", CodecConversion([] { return QStringDecoder("ISO-2022-JP"); }), iso2022jpEnd,
+          Decoded("ISO-2022-JP", iso2022jpEnd) },
+        { "ISO-2022-KR, broken off at the end", CodecConversion([] { return QStringDecoder("ISO-2022-KR"); }), iso2022kr,
+          Decoded("ISO-2022-KR", iso2022kr) },
+        { "ISO-2022-CN, broken off at the end", CodecConversion([] { return QStringDecoder("ISO-2022-CN"); }), iso2022cn,
+          Decoded("ISO-2022-CN", iso2022cn) },
     };
     for (const auto& c : cases) {
-        for (const qsizetype piece : { 4, 5, 6, 7, 8, 9, 13, 64 * 1024 }) {
+        std::vector<qsizetype> pieces { 64 * 1024 };
+        for (qsizetype piece = 4; piece <= 24; ++piece)
+            pieces.push_back(piece);
+        for (const qsizetype piece : pieces) {
             SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
             QByteArray bytes = "kept" + c.bytes;
             RecodeInPlace(bytes, 4, c.conversion, piece);

@@ -603,54 +603,70 @@ TEST(zQSort, ACallbackThatNeverAnswersZeroEndsInsideTheRange)
     }
 }
 
-// Indexes are non-negative ints, up to INT_MAX: a range that ends there sorts like any other,
-// whichever way it is finished (two items, insertion, partitions in blocks, equal runs set apart,
-// the heap), and no index passed to the callbacks leaves it. The items lie in a vector, the
-// callbacks shift the indexes down to it.
-TEST(zQSort, ARangeEndingAtTheTopOfTheIntRangeSorts)
+// A range may lie anywhere in the int range, its ends included: one that ends at INT_MAX or starts
+// at INT_MIN sorts like any other, whichever way it is finished (two items, insertion, partitions
+// in blocks, equal runs set apart, a pivot that lands first or last, the heap), and no index passed
+// to the callbacks leaves it. The items lie in a vector, the callbacks shift the indexes to it.
+TEST(zQSort, ARangeAtEitherEndOfTheIntRangeSorts)
 {
     struct Case {
         const char* name;
         std::vector<int> values;
-        int sortedFrom; // items before this one (a part of the list) are left alone
+        int leftAlone; // items of the list beyond the range's inner end, which the sort leaves alone
     };
     long long adversaryCompares = 0;
+    std::vector<int> lowest = RandomValues(3000, 4, 34);
+    for (size_t k = 0; k < lowest.size(); k += 7)
+        lowest[k] = 0;
+    std::vector<int> ascending(2000);
+    for (int k = 0; k < 2000; ++k)
+        ascending[size_t(k)] = k;
     const std::vector<Case> cases {
         { "two items", { 2, 1 }, 0 },
         { "three items", { 3, 1, 2 }, 0 },
         { "insertion", RandomValues(16, 100, 31), 0 },
         { "partitions", RandomValues(5000, 1 << 30, 32), 0 },
         { "few values, a part of the list", RandomValues(3000, 3, 33), 7 },
-        { "all equal", std::vector<int>(1000, 5), 0 },
+        { "all equal: the pivot lands first", std::vector<int>(1000, 5), 0 },
+        { "many of the lowest value", lowest, 0 },
+        { "ascending", ascending, 0 },
         { "descending, a part of the list", OrganPipe(2000), 1000 },
         { "the heap", AdversaryInput(3000, adversaryCompares), 0 },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Items items(c.values);
-        items.record = false;
-        const int count = static_cast<int>(c.values.size());
-        const int base = INT_MAX - (count - 1);
-        items.from = c.sortedFrom;
-        TzQuickSort sorter;
-        sorter.SetCompareFunction([&](int a, int b, int order) {
-            if (a < base + c.sortedFrom || b < base + c.sortedFrom) {
-                items.outOfRange = true;
-                return 0;
-            }
-            return items.Compare(a - base, b - base, order);
-        });
-        sorter.SetExchangeProcedure([&](int a, int b) {
-            if (a < base + c.sortedFrom || b < base + c.sortedFrom)
-                items.outOfRange = true;
-            else
-                items.Exchange(a - base, b - base);
-        });
-        std::vector<int> expected = c.values;
-        std::sort(expected.begin() + c.sortedFrom, expected.end());
-        EXPECT_TRUE(sorter.Execute(base + c.sortedFrom, INT_MAX, 0));
-        EXPECT_FALSE(items.outOfRange);
-        EXPECT_EQ(items.values, expected);
+    for (const bool atTop : { true, false }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (atTop ? ", ending at INT_MAX" : ", starting at INT_MIN"));
+            Items items(c.values);
+            items.record = false;
+            const int count = static_cast<int>(c.values.size());
+            // The list's first index; the range is the list without its items left alone.
+            const long long base = atTop ? static_cast<long long>(INT_MAX) - (count - 1) : INT_MIN;
+            items.from = atTop ? c.leftAlone : 0;
+            items.to = atTop ? count - 1 : count - 1 - c.leftAlone;
+            const auto index = [&](int i) {
+                const long long at = i - base;
+                return at >= items.from && at <= items.to ? static_cast<int>(at) : -1;
+            };
+            TzQuickSort sorter;
+            sorter.SetCompareFunction([&](int a, int b, int order) {
+                if (index(a) < 0 || index(b) < 0) {
+                    items.outOfRange = true;
+                    return 0;
+                }
+                return items.Compare(index(a), index(b), order);
+            });
+            sorter.SetExchangeProcedure([&](int a, int b) {
+                if (index(a) < 0 || index(b) < 0)
+                    items.outOfRange = true;
+                else
+                    items.Exchange(index(a), index(b));
+            });
+            std::vector<int> expected = c.values;
+            std::sort(expected.begin() + items.from, expected.begin() + items.to + 1);
+            EXPECT_TRUE(sorter.Execute(static_cast<int>(base + items.from), static_cast<int>(base + items.to), 0));
+            EXPECT_FALSE(items.outOfRange);
+            EXPECT_EQ(items.values, expected);
+        }
     }
 }
 
