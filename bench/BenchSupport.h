@@ -1,5 +1,6 @@
 // Helpers shared by the benchmark programs.
 #pragma once
+#include "client/uMailPageEngine.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,4 +157,14 @@ inline void PrepareWindowBench(const QTemporaryDir& session)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
+}
+
+// Before a bench of Quendal's windows makes its QApplication: as PrepareWindowBench, with a
+// configuration folder of its own (no window layout of the user's is read or written) and the
+// mail view's browser engine prepared, as Quendal prepares it.
+inline void PrepareQuendalBench(const QTemporaryDir& session)
+{
+    PrepareWindowBench(session);
+    qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
+    PrepareMailPageEngine();
 }

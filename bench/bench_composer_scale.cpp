@@ -284,8 +284,7 @@ int RunAll(int limitSeconds)
 int main(int argc, char** argv)
 {
     QTemporaryDir session;
-    PrepareWindowBench(session);
-    qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
+    PrepareQuendalBench(session);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3)

@@ -14,7 +14,6 @@
 #include "BenchSupport.h"
 #include "HostileHtml.h"
 #include "client/uMailHtmlView.h"
-#include "client/uMailPageEngine.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -183,8 +182,7 @@ int main(int argc, char** argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     QTemporaryDir session;
-    PrepareWindowBench(session);
-    PrepareMailPageEngine();
+    PrepareQuendalBench(session);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 2) {

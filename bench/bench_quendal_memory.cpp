@@ -14,7 +14,6 @@
 #include "client/QuenGlb.h"
 #include "client/QuenPvar.h"
 #include "client/fNewEmail.h"
-#include "client/uMailPageEngine.h"
 #include "client/fQuendalMain.h"
 #include "client/uClientBoxes.h"
 #include "core/uAppContext.h"
@@ -201,9 +200,7 @@ int RunAll(qint64 megabytes)
 int main(int argc, char** argv)
 {
     QTemporaryDir session;
-    PrepareWindowBench(session);
-    qputenv("XDG_CONFIG_HOME", (session.path() + QStringLiteral("/config")).toLocal8Bit());
-    PrepareMailPageEngine();
+    PrepareQuendalBench(session);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3) {

@@ -2,6 +2,7 @@
 #include "uMailPage.h"
 #include "uMailPageEngine.h"
 #include "uMailTextOnly.h"
+#include "util/uPlainText.h"
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QMenu>
@@ -27,13 +28,11 @@ const char WrapStyle[] = "html{overflow-wrap:break-word}a{overflow-wrap:anywhere
 constexpr qsizetype ToolTipCharacters = 1000;
 constexpr int ToolTipLines = 20;
 
-// A page's tooltip as the page's text shows it: escaped (the engine hands it on as it stands, and a
-// tooltip that starts with a tag would be read as HTML, images included), and cut to a length
-// that a tooltip can show.
-QString PlainToolTip(const QString& text)
+// A page's tooltip as the page's text shows it (the engine hands it on as it stands, and a tooltip
+// that starts with a tag would be read as HTML, images included), cut to a length that a tooltip
+// can show: a page may give one of any length.
+QString PageToolTip(const QString& text)
 {
-    if (text.isEmpty())
-        return text;
     QString cut = text.left(ToolTipCharacters);
     if (!cut.isEmpty() && cut.back().isHighSurrogate())
         cut.chop(1);
@@ -44,7 +43,7 @@ QString PlainToolTip(const QString& text)
         cut.truncate(at);
     if (cut.size() < text.size())
         cut += QChar(0x2026);
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + cut.toHtmlEscaped() + QStringLiteral("</p>");
+    return PlainToolTip(cut);
 }
 
 // JavaScript text of a string.
@@ -72,7 +71,7 @@ protected:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::ToolTipChange && toolTip() != FShownToolTip) {
-            FShownToolTip = PlainToolTip(toolTip());
+            FShownToolTip = PageToolTip(toolTip());
             setToolTip(FShownToolTip);
         }
         return QWebEngineView::event(event);
