@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <utime.h>
@@ -133,19 +134,38 @@ int main(int argc, char** argv)
             choose(0, -1);
             form.AddtoLinkMan1Click();
         } else if (state.startsWith(QLatin1String("view-"))) {
-            const bool tables = state == QLatin1String("view-tables");
-            const bool longMail = state == QLatin1String("view-long");
+            // view-tables, view-long, view-office, view-digest, view-link, view-combining; any other
+            // view-... shows the ordinary weekly; "-reply" at the end clicks Reply once it is shown.
+            const bool reply = state.endsWith(QLatin1String("-reply"));
+            const QString kind = reply ? state.chopped(6) : state;
             QString body = QString::fromUtf8(OrdinaryBody);
-            if (tables)
+            QString subject = QStringLiteral("Tarnwick weekly");
+            if (kind == QLatin1String("view-tables")) {
                 body = hostilehtml::NestedTables(25);
-            else if (longMail)
+                subject = QStringLiteral("25 nested tables");
+            } else if (kind == QLatin1String("view-long")) {
                 body = QStringLiteral("<p style=\"font-size:20000px\">Tall</p><pre>")
                        + QStringLiteral("A line of a very long mail, as a log or a listing would have it.\n").repeated(200000)
                        + QStringLiteral("</pre><p>The end.</p>");
+                subject = QStringLiteral("A long mail");
+            } else if (kind == QLatin1String("view-office")) {
+                body = hostilehtml::OfficeReply();
+                subject = QStringLiteral("RE: Q3 travel");
+            } else if (kind == QLatin1String("view-digest")) {
+                body = hostilehtml::Digest(40);
+                subject = QStringLiteral("Weekly digest");
+            } else if (kind == QLatin1String("view-link")) {
+                body = QStringLiteral("<p>Hello,</p><p>to choose a new password, open this link:</p><p><a href=\"https://accounts.example.com/reset?t=%1\">"
+                                      "https://accounts.example.com/reset?t=%1</a></p><p dir=\"rtl\">مرحبا بك</p>"
+                                      "<p><img src=\"https://example.com/logo.png\" alt=\"Company logo\" width=\"200\" height=\"60\"></p>")
+                           .arg(QStringLiteral("Xy7").repeated(50));
+                subject = QStringLiteral("Password reset");
+            } else if (kind == QLatin1String("view-combining")) {
+                body = QStringLiteral("<p>Before</p>") + hostilehtml::CombiningRun(1024 * 1024) + QStringLiteral("<p>After</p>");
+                subject = QStringLiteral("1 MB of combining marks");
+            }
             const QDateTime when = now.addSecs(60);
-            WriteMail(ProjectVar->InBoxDataDirectory, 0, senders[0],
-                      tables ? QStringLiteral("25 nested tables") : longMail ? QStringLiteral("A long mail") : QStringLiteral("Tarnwick weekly"),
-                      when, body);
+            WriteMail(ProjectVar->InBoxDataDirectory, 0, senders[0], subject, when, body);
             TPelvorOpt::SetSettingsFolder(exe);
             auto* viewer = new TfrmNewEmail(&form);
             viewer->setAttribute(Qt::WA_DeleteOnClose);
@@ -153,7 +173,16 @@ int main(int argc, char** argv)
             viewer->FXmlFullFileName = ProjectVar->InBoxDataDirectory + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".xml");
             viewer->move(60, 40);
             viewer->show();
+            if (reply)
+                QTimer::singleShot(3000, viewer, [viewer] { viewer->ReplyBtnClick(); });
         }
     });
+    // LOOK_SHOT=file.png: the screen is saved there after LOOK_DELAY ms (default 8000), and the look ends.
+    const QString shot = qEnvironmentVariable("LOOK_SHOT");
+    if (!shot.isEmpty())
+        QTimer::singleShot(qEnvironmentVariableIntValue("LOOK_DELAY") > 0 ? qEnvironmentVariableIntValue("LOOK_DELAY") : 8000, &app, [&app, shot] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            app.quit();
+        });
     return app.exec();
 }
