@@ -79,7 +79,7 @@ const std::vector<TCase>& Cases()
 // Waits, answering events, until the view has settled the page it was given.
 void WaitSettled(const TMailHtmlView& view)
 {
-    while (view.State() == TMailHtmlView::TPageState::Loading)
+    while (!view.IsSettled())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-int PageTimeLimitMs = 4000;
+int PageTimeLimitMs = TMailHtmlView::DefaultPageTimeLimitMs;
 int AnswerTimeLimitMs = 5000;
 
 // Long tokens (a link of 190 characters) wrap in the window, as text does: in a link a break may
@@ -230,16 +230,26 @@ void TMailHtmlView::SetDesignMode(const QString& mode)
         FPage->runJavaScript(FinishScript(), QWebEngineScript::ApplicationWorld);
 }
 
+bool TMailHtmlView::IsSettled() const
+{
+    return FState == TPageState::Shown || (FState == TPageState::TextOnly && !FTextView->IsFilling());
+}
+
 bool TMailHtmlView::WaitForSettled()
 {
-    if (FState != TPageState::Loading)
+    if (IsSettled())
         return true;
     QEventLoop wait;
-    connect(this, &TMailHtmlView::PageSettled, &wait, &QEventLoop::quit);
-    // The watchdog settles the page; this limit only guards against an engine that never answers.
+    connect(this, &TMailHtmlView::PageSettled, &wait, [this, &wait] {
+        if (IsSettled())
+            wait.quit();
+    });
+    connect(FTextView, &TMailTextView::Filled, &wait, &QEventLoop::quit);
+    // The watchdog settles the page and the text comes in steps; this limit only guards against
+    // an engine that never answers.
     QTimer::singleShot(PageTimeLimitMs + AnswerTimeLimitMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
-    return FState != TPageState::Loading;
+    return IsSettled();
 }
 
 std::optional<QVariant> TMailHtmlView::AskShownPage(const QString& script)
@@ -275,6 +285,9 @@ std::optional<QVariant> TMailHtmlView::AskPage(const QString& script)
 
 std::optional<QString> TMailHtmlView::ReadPageHtml()
 {
+    // A page stopped, or whose renderer ended, writes what it was given, its text shown or not.
+    if (FState == TPageState::TextOnly)
+        return FGiven;
     if (!WaitForSettled())
         return std::nullopt;
     if (FState != TPageState::Shown)

@@ -44,6 +44,8 @@ public:
     void SetDesignMode(const QString& mode);
     QString DesignMode() const { return FDesignMode; }
     TPageState State() const { return FState; }
+    // The page is shown, or its text is, whole.
+    bool IsSettled() const;
     // What the last WriteHtml was given.
     const QString& GivenHtml() const { return FGiven; }
 
@@ -68,6 +70,7 @@ public:
 
     // How long a page may take to finish before it is stopped, and how long an answer of the
     // engine is waited for (tests and benches set them).
+    static constexpr int DefaultPageTimeLimitMs = 3000;
     static void SetPageTimeLimit(int ms);
     static void SetAnswerTimeLimit(int ms);
 

@@ -1,4 +1,7 @@
 #include "uMailTextOnly.h"
+#include <QTextCursor>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <array>
 
 namespace {
@@ -290,16 +293,66 @@ QString WithBoundedLines(QStringView text, qsizetype limit)
     return bounded;
 }
 
+namespace {
+
+// How many characters the view takes in one step between other events.
+constexpr qsizetype FillPiece = 256 * 1024;
+
+} // namespace
+
 TMailTextView::TMailTextView(QWidget* parent)
     : QPlainTextEdit(parent)
+    , FStep(new QTimer(this))
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    connect(FStep, &QTimer::timeout, this, &TMailTextView::FillStep);
+}
+
+TMailTextView::~TMailTextView()
+{
+    // A text still being made is left to its thread; no one hears of it.
+    if (FMaking)
+        FMaking->disconnect(this);
 }
 
 void TMailTextView::ShowTextOf(const QString& html)
 {
-    setPlainText(WithBoundedLines(MailTextOfHtml(html), LineLimit));
+    FStep->stop();
+    if (FMaking)
+        FMaking->disconnect(this);
+    FPending.clear();
+    clear();
+    FFilling = true;
+    FMaking = std::make_unique<QFutureWatcher<QString>>();
+    connect(FMaking.get(), &QFutureWatcher<QString>::finished, this, [this] {
+        FPending = FMaking->result();
+        FShown = 0;
+        FStep->start(0);
+    });
+    FMaking->setFuture(QtConcurrent::run([html] { return WithBoundedLines(MailTextOfHtml(html), LineLimit); }));
+}
+
+void TMailTextView::FillStep()
+{
+    qsizetype end = std::min(FPending.size(), FShown + FillPiece);
+    // A piece ends with a line: lines are short, so one ends not far back.
+    if (end < FPending.size()) {
+        const qsizetype lineEnd = FPending.lastIndexOf(QLatin1Char('\n'), end - 1);
+        if (lineEnd > FShown)
+            end = lineEnd + 1;
+    }
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(FPending).mid(FShown, end - FShown).toString());
+    FShown = end;
+    if (FShown < FPending.size())
+        return;
+    FStep->stop();
+    FPending.clear();
+    FFilling = false;
+    moveCursor(QTextCursor::Start);
+    Q_EMIT Filled();
 }

@@ -3,9 +3,13 @@
 // the lines it shows, none of them longer than a bound, so the cost grows with the text and
 // nothing else.
 #pragma once
+#include <QFutureWatcher>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringView>
+#include <memory>
+
+class QTimer;
 
 // The text a reader sees of html: tags, comments, scripts, style sheets and the title left out,
 // character references decoded, blanks folded as a browser folds them outside <pre>, a line break
@@ -23,6 +27,23 @@ public:
     // The longest line the view lays out, in characters.
     static constexpr qsizetype LineLimit = 1000;
     explicit TMailTextView(QWidget* parent = nullptr);
-    // Shows the text of html, read-only.
+    ~TMailTextView() override;
+    // Shows the text of html, read-only. The text is made on a worker thread and put into the view
+    // a piece at a time between other events, so that no length of text holds up the window;
+    // Filled is emitted once all of it is shown. A later call drops what an earlier one has not
+    // shown yet.
     void ShowTextOf(const QString& html);
+    bool IsFilling() const { return FFilling; }
+
+Q_SIGNALS:
+    void Filled();
+
+private:
+    void FillStep();
+
+    std::unique_ptr<QFutureWatcher<QString>> FMaking;
+    QTimer* FStep;
+    QString FPending;
+    qsizetype FShown = 0;
+    bool FFilling = false;
 };

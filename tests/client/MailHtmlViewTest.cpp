@@ -29,13 +29,13 @@ protected:
         View.resize(700, 500);
         View.show();
     }
-    void TearDown() override { TMailHtmlView::SetPageTimeLimit(4000); }
+    void TearDown() override { TMailHtmlView::SetPageTimeLimit(TMailHtmlView::DefaultPageTimeLimitMs); }
 
     // Shows html and waits until the engine has finished it.
     void Show(const QString& html)
     {
         View.WriteHtml(html);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return View.State() != TMailHtmlView::TPageState::Loading; }, PatientLimitMs + 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return View.IsSettled(); }, PatientLimitMs + 5000));
         ASSERT_EQ(View.State(), TMailHtmlView::TPageState::Shown);
     }
     QVariant Ask(const QString& script)

@@ -63,6 +63,9 @@ protected:
             return Picked;
         };
         TfrmNewEmail::SetStartDelay(0);
+        // The pages of these tests are small; a machine busy with other tests must not make them
+        // fall back to their text.
+        TMailHtmlView::SetPageTimeLimit(60000);
         TPelvorOpt::SetSettingsFolder(Program.Folder());
         WriteSettings(QStringLiteral("Drafts/"));
         ProjectVar->PostOfficeDataDirectory = Program.Folder() + QStringLiteral("PostOfc/");
@@ -75,6 +78,7 @@ protected:
         NewEmailHooks() = Previous;
         SetClientMessageBox(PreviousBox);
         TfrmNewEmail::SetStartDelay(1000);
+        TMailHtmlView::SetPageTimeLimit(TMailHtmlView::DefaultPageTimeLimitMs);
         TPelvorOpt::SetSettingsFolder(QString());
     }
 

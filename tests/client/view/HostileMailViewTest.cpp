@@ -29,7 +29,7 @@ void PrintTo(const THostileMail& mail, std::ostream* os) { *os << mail.Name; }
 // Words around what makes a mail hostile, so that the text before and after it can be checked.
 QString Around(const QString& hostile) { return Word(0) + QLatin1Char(' ') + hostile + QLatin1Char(' ') + Word(1); }
 
-bool Settled(const TMailHtmlView& view) { return view.State() != TMailHtmlView::TPageState::Loading; }
+bool Settled(const TMailHtmlView& view) { return view.IsSettled(); }
 
 class HostileMailViewTest : public ::testing::TestWithParam<THostileMail> {};
 
@@ -98,7 +98,7 @@ TEST(HostileMailViewStopTest, APageStoppedAtItsLimitLeavesTheViewReady)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(view); }, 35000));
     EXPECT_EQ(view.State(), TMailHtmlView::TPageState::Shown);
     EXPECT_EQ(view.ReadPageText().value_or(QString()).trimmed(), "w0 w1");
-    TMailHtmlView::SetPageTimeLimit(4000);
+    TMailHtmlView::SetPageTimeLimit(TMailHtmlView::DefaultPageTimeLimitMs);
 }
 
 // A renderer that is killed gives way to the mail's text; what Send writes is what was given.
@@ -120,7 +120,7 @@ TEST(HostileMailViewStopTest, ARendererThatDiesGivesWayToTheText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.State() == TMailHtmlView::TPageState::TextOnly; }, 10000));
     EXPECT_EQ(WordsInOrder(view.ReadPageText().value_or(QString()), 2), 2);
     EXPECT_EQ(view.ReadPageHtml(), html);
-    TMailHtmlView::SetPageTimeLimit(4000);
+    TMailHtmlView::SetPageTimeLimit(TMailHtmlView::DefaultPageTimeLimitMs);
 }
 
 // The text of a page: blocks on lines of their own, blanks folded, references decoded, what no
