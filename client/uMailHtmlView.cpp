@@ -137,6 +137,7 @@ TMailHtmlView::~TMailHtmlView()
     delete FPage;
     for (const QPointer<TMailPage>& page : FRetired)
         delete page.data();
+    delete FProfile;
 }
 
 void TMailHtmlView::StartPage(TMailPage* page)

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -134,10 +135,13 @@ int main(int argc, char** argv)
             choose(0, -1);
             form.AddtoLinkMan1Click();
         } else if (state.startsWith(QLatin1String("view-"))) {
-            // view-tables, view-long, view-office, view-digest, view-link, view-combining; any other
-            // view-... shows the ordinary weekly; "-reply" at the end clicks Reply once it is shown.
-            const bool reply = state.endsWith(QLatin1String("-reply"));
-            const QString kind = reply ? state.chopped(6) : state;
+            // view-tables, view-long, view-office, view-digest, view-link, view-combining,
+            // view-markup-from; any other view-... shows the ordinary weekly; "-reply" at the end
+            // clicks Reply once it is shown, "-send" Reply and then Send.
+            const bool send = state.endsWith(QLatin1String("-send"));
+            const bool reply = send || state.endsWith(QLatin1String("-reply"));
+            const QString kind = send ? state.chopped(5) : reply ? state.chopped(6) : state;
+            QString sender = senders[0];
             QString body = QString::fromUtf8(OrdinaryBody);
             QString subject = QStringLiteral("Tarnwick weekly");
             if (kind == QLatin1String("view-tables")) {
@@ -160,12 +164,19 @@ int main(int argc, char** argv)
                                       "<p><img src=\"https://example.com/logo.png\" alt=\"Company logo\" width=\"200\" height=\"60\"></p>")
                            .arg(QStringLiteral("Xy7").repeated(50));
                 subject = QStringLiteral("Password reset");
+            } else if (kind == QLatin1String("view-markup-from")) {
+                // A quoted local part of markup, as a receiver keeps it.
+                sender = QStringLiteral("\"") + QStringLiteral("<table><tr><td>").repeated(25) + QStringLiteral("<img src=/dev/zero>\"@x.example");
+                subject = QStringLiteral("Markup in the sender");
             } else if (kind == QLatin1String("view-combining")) {
                 body = QStringLiteral("<p>Before</p>") + hostilehtml::CombiningRun(1024 * 1024) + QStringLiteral("<p>After</p>");
                 subject = QStringLiteral("1 MB of combining marks");
             }
+            // LOOK_BODY=file: the mail's body is that file's text.
+            if (QFile bodyFile(qEnvironmentVariable("LOOK_BODY")); !bodyFile.fileName().isEmpty() && bodyFile.open(QIODevice::ReadOnly))
+                body = QString::fromUtf8(bodyFile.readAll());
             const QDateTime when = now.addSecs(60);
-            WriteMail(ProjectVar->InBoxDataDirectory, 0, senders[0], subject, when, body);
+            WriteMail(ProjectVar->InBoxDataDirectory, 0, sender, subject, when, body);
             TPelvorOpt::SetSettingsFolder(exe);
             auto* viewer = new TfrmNewEmail(&form);
             viewer->setAttribute(Qt::WA_DeleteOnClose);
@@ -174,7 +185,11 @@ int main(int argc, char** argv)
             viewer->move(60, 40);
             viewer->show();
             if (reply)
-                QTimer::singleShot(3000, viewer, [viewer] { viewer->ReplyBtnClick(); });
+                QTimer::singleShot(3000, viewer, [viewer, send] {
+                    viewer->ReplyBtnClick();
+                    if (send)
+                        QTimer::singleShot(1000, viewer, [viewer] { viewer->tbSendClick(); });
+                });
         }
     });
     // LOOK_SHOT=file.png: the screen is saved there after LOOK_DELAY ms (default 8000), and the look ends.
