@@ -4,6 +4,7 @@
 #include "client/fLinkMan.h"
 #include "client/uEmailWindow.h"
 #include "client/uLinkManFile.h"
+#include "HostileHtml.h"
 #include <QFile>
 
 using namespace clienttest;
@@ -206,6 +207,27 @@ TEST_F(NewEmailTest, ReplyToAnotherSender)
     const qsizetype rule = body.indexOf("border-top:solid #B5C4DF 1.0pt");
     ASSERT_GE(rule, 0) << body.toStdString();
     EXPECT_GT(body.indexOf("Hello"), rule);
+}
+
+// Reply then Send writes the mail's own text: an office-client list keeps its conditional marks as
+// the markup they are (not as text), a long word stays whole, and nothing the view added for
+// showing the page (its style, breaks in long words) reaches the mail.
+TEST_F(NewEmailTest, SendAfterReplyWritesTheMailsOwnText)
+{
+    const QString word = QStringLiteral("https://accounts.example.com/reset?t=") + QStringLiteral("Xy7").repeated(1000);
+    const QString body = hostilehtml::OfficeReply().replace(QLatin1String("</body>"), QStringLiteral("<p>%1</p></body>").arg(word));
+    auto window = Open(TfrmNewEmail::etView, WriteMail(QStringLiteral("office.xml"), QStringLiteral("other@example.com"), { Account }, {}, {}, body));
+    window->ReplyBtnClick();
+    window->tbSendClick();
+    ASSERT_TRUE(window->HadSaved()) << Messages.join('|').toStdString();
+    const QString written = WrittenMail(Outbox())->Body().join('\n');
+    EXPECT_TRUE(written.contains(word));
+    EXPECT_FALSE(written.contains(QChar(0x200B)));
+    EXPECT_FALSE(written.contains(QLatin1String("overflow-wrap")));
+    EXPECT_FALSE(written.contains(QLatin1String("&lt;![if"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QLatin1String("[if !supportLists]"))) << written.toStdString();
+    EXPECT_EQ(hostilehtml::WordsInOrder(written, 6), 6);
+    EXPECT_LT(written.indexOf(QLatin1String("border-top:solid #B5C4DF")), written.indexOf(hostilehtml::Word(0)));
 }
 
 // A subject longer than a line edit takes (32,767 characters) is shown as far as the edit takes
