@@ -24,9 +24,11 @@ int AnswerTimeLimitMs = 5000;
 // fall anywhere, also where it makes a table's cell narrower.
 const char WrapStyle[] = "html{overflow-wrap:break-word}a{overflow-wrap:anywhere}";
 
-// The longest tooltip of a page that is shown, in characters and in lines.
+// The longest tooltip of a page that is shown, in characters and in lines, and its longest line
+// (a tooltip wraps at blanks only: a longer run would pass the screen's edge).
 constexpr qsizetype ToolTipCharacters = 1000;
 constexpr int ToolTipLines = 20;
+constexpr qsizetype ToolTipLineCharacters = 100;
 
 // A page's tooltip as the page's text shows it (the engine hands it on as it stands, and a tooltip
 // that starts with a tag would be read as HTML, images included), cut to a length that a tooltip
@@ -36,12 +38,14 @@ QString PageToolTip(const QString& text)
     QString cut = text.left(ToolTipCharacters);
     if (!cut.isEmpty() && cut.back().isHighSurrogate())
         cut.chop(1);
+    const bool shortened = cut.size() < text.size();
+    cut = WithBoundedLines(cut, ToolTipLineCharacters);
     qsizetype at = -1;
     for (int line = 0; line < ToolTipLines && (at = cut.indexOf(QLatin1Char('\n'), at + 1)) >= 0; ++line) {
     }
     if (at >= 0)
         cut.truncate(at);
-    if (cut.size() < text.size())
+    if (shortened || at >= 0)
         cut += QChar(0x2026);
     return PlainToolTip(cut);
 }

@@ -19,6 +19,7 @@
 #include "platform/uDateFormat.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -184,6 +185,9 @@ int main(int argc, char** argv)
             viewer->FXmlFullFileName = ProjectVar->InBoxDataDirectory + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".xml");
             viewer->move(60, 40);
             viewer->show();
+            // LOOK_HOVER=x,y: the pointer rests there (screen coordinates) once the mail is shown.
+            if (const QStringList at = qEnvironmentVariable("LOOK_HOVER").split(QLatin1Char(',')); at.size() == 2)
+                QTimer::singleShot(3000, viewer, [at] { QCursor::setPos(at[0].toInt(), at[1].toInt()); });
             if (reply)
                 QTimer::singleShot(3000, viewer, [viewer, send] {
                     viewer->ReplyBtnClick();
