@@ -1,4 +1,5 @@
 #include "uMailTextOnly.h"
+#include "util/uLinePieces.h"
 #include <QTextCursor>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -247,48 +248,27 @@ QString WithBoundedLines(QStringView text, qsizetype limit)
 {
     QString bounded;
     bounded.reserve(text.size() + text.size() / std::max<qsizetype>(limit, 1) + 1);
-    // How far back a line's end looks for a blank to break at.
-    const qsizetype lookBack = limit / 4;
-    qsizetype lineStart = 0; // in bounded
-    qsizetype lineEnd = -1; // in text: the end of the line at hand
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar c = text.at(at);
-        if (lineEnd < at) {
-            lineEnd = text.indexOf(QLatin1Char('\n'), at);
-            if (lineEnd < 0)
-                lineEnd = text.size();
-        }
-        // As much of the line as fits goes in whole.
-        const qsizetype take = std::min(lineEnd - at, limit - (bounded.size() - lineStart));
-        if (take > 0) {
-            bounded += text.mid(at, take);
-            at += take - 1;
-            continue;
-        }
-        if (c == QLatin1Char('\n')) {
-            bounded += c;
-            lineStart = bounded.size();
-            continue;
-        }
-        if (bounded.size() - lineStart >= limit) {
-            qsizetype cut = bounded.size();
-            for (qsizetype k = bounded.size() - 1; k > bounded.size() - lookBack && k > lineStart; --k)
-                if (bounded.at(k) == QLatin1Char(' ')) {
-                    cut = k;
-                    break;
-                }
-            if (cut < bounded.size()) {
-                bounded[cut] = QLatin1Char('\n');
-                lineStart = cut + 1;
-            } else if (c.isLowSurrogate()) {
-                bounded.insert(bounded.size() - 1, QLatin1Char('\n')); // before the pair's first half
-                lineStart = bounded.size() - 1;
-            } else {
-                bounded += QLatin1Char('\n');
-                lineStart = bounded.size();
+    for (qsizetype lineStart = 0; lineStart <= text.size();) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        for (qsizetype from = lineStart;;) {
+            const qsizetype to = LinePieceEnd(text, from, lineEnd, limit, u" ");
+            QStringView piece = text.mid(from, to - from);
+            if (to == lineEnd) {
+                bounded += piece;
+                break;
             }
+            // A piece cut at a blank ends with the line break in the blank's place.
+            if (piece.endsWith(QLatin1Char(' ')))
+                piece.chop(1);
+            bounded += piece;
+            bounded += QLatin1Char('\n');
+            from = to;
         }
-        bounded += c;
+        if (lineEnd < text.size())
+            bounded += QLatin1Char('\n');
+        lineStart = lineEnd + 1;
     }
     return bounded;
 }

@@ -1,4 +1,5 @@
 #include "uMemoLines.h"
+#include "util/uLinePieces.h"
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -62,24 +63,6 @@ qsizetype BlockBreak(const QString& text, qsizetype i)
     if (c == u'\r')
         return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
     return c == u'\n' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1 ? 1 : 0;
-}
-
-// Where a piece that starts at From ends in a line that ends at End: after the last blank or ";"
-// in the last quarter of a piece's length, else after a piece's length (never between the two
-// halves of a surrogate pair).
-qsizetype PieceEnd(const QString& text, qsizetype from, qsizetype end)
-{
-    qsizetype cut = from + MemoPieceLength;
-    if (cut >= end)
-        return end;
-    for (qsizetype j = cut; j > from + MemoPieceLength * 3 / 4; --j) {
-        const QChar c = text.at(j - 1);
-        if (c == u' ' || c == u';')
-            return j;
-    }
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return cut;
 }
 
 } // namespace
@@ -187,7 +170,7 @@ void SetMemoText(QPlainTextEdit* memo, const QString& Text)
         if (breakLength == 0)
             continue;
         for (qsizetype from = lineStart; from < i;) {
-            const qsizetype to = i - lineStart > LongMemoLine ? PieceEnd(Text, from, i) : i;
+            const qsizetype to = i - lineStart > LongMemoLine ? LinePieceEnd(Text, from, i, MemoPieceLength, u" ;") : i;
             if (from != lineStart) {
                 shown += u'\n';
                 pieces.push_back(true);
