@@ -13,6 +13,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -69,7 +70,8 @@ QString ScriptString(const QString& text)
 class TMailWebView : public QWebEngineView {
 public:
     using QWebEngineView::QWebEngineView;
-    bool Editable = false;
+    // Whether the page shown can be edited (the view knows).
+    std::function<bool()> Editable;
 
 protected:
     bool event(QEvent* event) override
@@ -85,11 +87,12 @@ protected:
         if (!page())
             return;
         QMenu menu(this);
-        if (Editable)
+        const bool editable = Editable && Editable();
+        if (editable)
             for (const auto action : { QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut })
                 menu.addAction(page()->action(action));
         menu.addAction(page()->action(QWebEnginePage::Copy));
-        if (Editable)
+        if (editable)
             menu.addAction(page()->action(QWebEnginePage::Paste));
         menu.addAction(page()->action(QWebEnginePage::SelectAll));
         menu.exec(event->globalPos());
@@ -119,7 +122,7 @@ TMailHtmlView::TMailHtmlView(QWidget* parent)
     FStack = new QStackedLayout(this);
     FStack->setContentsMargins(0, 0, 0, 0);
     FWebView = new TMailWebView(this);
-    FWebView->setContextMenuPolicy(Qt::DefaultContextMenu);
+    FWebView->Editable = [this] { return FState == TPageState::Shown && FDesignMode == QLatin1String("On"); };
     FTextView = new TMailTextView(this);
     FStack->addWidget(FWebView);
     FStack->addWidget(FTextView);
@@ -222,14 +225,12 @@ void TMailHtmlView::Settle(TPageState state)
 {
     FWatchdog->stop();
     FState = state;
-    FWebView->Editable = state == TPageState::Shown && FDesignMode == QLatin1String("On");
     Q_EMIT PageSettled();
 }
 
 void TMailHtmlView::SetDesignMode(const QString& mode)
 {
     FDesignMode = mode;
-    FWebView->Editable = FState == TPageState::Shown && mode == QLatin1String("On");
     // The text-only view stays read-only: what is written of such a page is what the view was given.
     if (FState == TPageState::Shown)
         FPage->runJavaScript(FinishScript(), QWebEngineScript::ApplicationWorld);
