@@ -42,8 +42,8 @@ double BestMs(int runs, Run&& run, Result& result)
 }
 
 // What one case run in a child process printed: "<ms> <peak KB> <resident KB before the operation>",
-// and, when the case gives them, "<resident KB kept after the operation>" and "<longest stall of the
-// window's thread in ms>".
+// and, when the case gives them, "<resident KB kept after the operation>", "<longest stall of the
+// window's thread in ms>" and further fields of the case's own.
 struct ChildCaseResult {
     bool ok = false;
     double ms = 0;
@@ -51,6 +51,7 @@ struct ChildCaseResult {
     long baselineKb = 0;
     long keptKb = 0;
     double stallMs = 0;
+    QList<QByteArray> extra;
 };
 
 // Runs program with args and reads its one line; not ok when it fails, prints something else, or
@@ -76,10 +77,10 @@ inline ChildCaseResult RunChildProgram(const QString& program, const QStringList
         return fail(child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("failed"));
     }
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() < 3 || f.size() > 5)
+    if (f.size() < 3)
         return fail(QStringLiteral("no figures"));
     return ChildCaseResult { true, f[0].toDouble(), f[1].toLong(), f[2].toLong(), f.size() >= 4 ? f[3].toLong() : 0,
-                             f.size() == 5 ? f[4].toDouble() : 0 };
+                             f.size() >= 5 ? f[4].toDouble() : 0, f.mid(5) };
 }
 
 // Runs "program name file" and reads its one line, as RunChildProgram.

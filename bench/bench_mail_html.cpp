@@ -1,14 +1,14 @@
 // The mail view opening ordinary and hostile HTML bodies: newsletters of 10 to 300 KB, a digest of
 // layout tables, an office-client reply, a long report, and every shape that froze the earlier
 // rich-text view. For each: the longest stall of the window's thread while the mail opens (the
-// longest gap of a 5 ms timer, from WriteHtml until the page or its text is shown), the time until
+// longest lateness of a 10 ms timer, from WriteHtml until the page or its text is shown), the time until
 // it is shown, how it was shown (the engine's page, or the text alone after the page was stopped
 // or its renderer ended), and the peak resident memory of this process (the window's; the
 // engine's renderer is a process of its own). Each case runs in a child process of its own, whose
 // engine has already shown a blank page (its start is the "start" column).
 //
 //   bench_mail_html                 runs every case (best of RUNS by time, default 3) and prints a table
-//   bench_mail_html <case>          one case: prints "<ms> <stall ms> <peak KB> <resident KB before> <start ms> <page|text>"
+//   bench_mail_html <case>          one case: prints "<ms> <peak KB> <resident KB before> 0 <stall ms> <start ms> <page|text>"
 //
 // LIMIT (seconds, default 60) is how long a child may run.
 #include "BenchSupport.h"
@@ -16,8 +16,6 @@
 #include "client/uMailHtmlView.h"
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -95,54 +93,16 @@ int RunCase(const TCase& c, const QElapsedTimer& sinceStart)
     WaitSettled(view);
     const double startMs = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
     const long baseline = StatusKb("VmRSS");
+    TStallWatch stalls;
     QElapsedTimer t;
-    QElapsedTimer sinceTick;
-    qint64 stallNs = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        stallNs = std::max(stallNs, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    tick.start(5);
+    stalls.Start();
     t.start();
-    sinceTick.start();
     view.WriteHtml(html);
     WaitSettled(view);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    stallNs = std::max(stallNs, sinceTick.nsecsElapsed());
-    std::printf("%.1f %.1f %ld %ld %.1f %s\n", ms, static_cast<double>(stallNs) / 1e6, StatusKb("VmHWM"), baseline, startMs,
+    std::printf("%.1f %ld %ld 0 %.1f %.1f %s\n", ms, StatusKb("VmHWM"), baseline, stalls.LongestMs(), startMs,
                 view.State() == TMailHtmlView::TPageState::Shown ? "page" : "text");
     return 0;
-}
-
-struct TViewResult {
-    bool Ok = false;
-    double Ms = 0;
-    double StallMs = 0;
-    long PeakKb = 0;
-    long BaselineKb = 0;
-    double StartMs = 0;
-    QString Shown;
-    QString Why;
-};
-
-TViewResult RunChild(const TCase& c, int limitMs)
-{
-    TViewResult r;
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(c.Name) });
-    if (!child.waitForFinished(limitMs)) {
-        child.kill();
-        child.waitForFinished(-1);
-        r.Why = QStringLiteral("over %1 s (stopped)").arg(limitMs / 1000);
-        return r;
-    }
-    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || f.size() != 6) {
-        r.Why = child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("failed");
-        return r;
-    }
-    return TViewResult { true, f[0].toDouble(), f[1].toDouble(), f[2].toLong(), f[3].toLong(), f[4].toDouble(), QString::fromLatin1(f[5]), QString() };
 }
 
 int RunAll()
@@ -150,26 +110,20 @@ int RunAll()
     const int runs = qEnvironmentVariableIsSet("RUNS") ? qEnvironmentVariableIntValue("RUNS") : 3;
     const int limitMs = (qEnvironmentVariableIsSet("LIMIT") ? qEnvironmentVariableIntValue("LIMIT") : 60) * 1000;
     std::printf("WriteHtml until the page (or its text) is shown, in a shown 790 x 420 view; best of %d runs by time, each in a child process\n"
-                "stall: longest gap of a 5 ms timer of the window's thread meanwhile; peak: the window's process; start: the engine's first blank page\n\n",
+                "stall: longest lateness of a 10 ms timer of the window's thread meanwhile; peak: the window's process; start: the engine's first blank page\n\n",
                 runs);
     std::printf("%-16s %-40s %10s %10s %10s %6s %10s %10s %10s\n", "case", "", "bytes", "ms", "stall ms", "shown", "peak MB", "before MB", "start ms");
     for (const TCase& c : Cases()) {
         const qsizetype bytes = c.Html().toUtf8().size();
-        TViewResult best;
-        for (int r = 0; r < runs; ++r) {
-            const TViewResult one = RunChild(c, limitMs);
-            if (!one.Ok) {
-                best = one;
-                break;
-            }
-            if (!best.Ok || one.Ms < best.Ms)
-                best = one;
-        }
-        if (best.Ok)
-            std::printf("%-16s %-40s %10lld %10.1f %10.1f %6s %10.1f %10.1f %10.1f\n", c.Name, c.What, static_cast<long long>(bytes), best.Ms,
-                        best.StallMs, qPrintable(best.Shown), best.PeakKb / 1024.0, best.BaselineKb / 1024.0, best.StartMs);
+        QString why;
+        const ChildCaseResult best = BestChildCase(runs, [&] {
+            return RunChildProgram(QCoreApplication::applicationFilePath(), { QString::fromLatin1(c.Name) }, limitMs, &why);
+        });
+        if (best.ok && best.extra.size() == 2)
+            std::printf("%-16s %-40s %10lld %10.1f %10.1f %6s %10.1f %10.1f %10.1f\n", c.Name, c.What, static_cast<long long>(bytes), best.ms,
+                        best.stallMs, best.extra[1].constData(), best.peakKb / 1024.0, best.baselineKb / 1024.0, best.extra[0].toDouble());
         else
-            std::printf("%-16s %-40s %10lld %10s\n", c.Name, c.What, static_cast<long long>(bytes), qPrintable(best.Why));
+            std::printf("%-16s %-40s %10lld %10s\n", c.Name, c.What, static_cast<long long>(bytes), qPrintable(best.ok ? QStringLiteral("no figures") : why));
         std::fflush(stdout);
     }
     return 0;
