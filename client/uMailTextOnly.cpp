@@ -158,6 +158,10 @@ QString MailTextOfHtml(QStringView html)
     const qsizetype n = html.size();
     while (i < n) {
         const QChar c = html.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < n && html.at(i + 1) == QLatin1Char('\n')) {
+            ++i; // CR LF is one line break, as a lone CR is
+            continue;
+        }
         if (c == QLatin1Char('&')) {
             qsizetype length = 1;
             const QString decoded = Reference(html, i, length);

@@ -135,6 +135,7 @@ TEST(MailTextOfHtmlTest, GivesWhatAReaderSees)
         { "<head><title>T</title><style>p{}</style><script>if(a<b)x()</script></head><body>v</body>", "v" },
         { "<!-- <p>hidden</p> -->a<![if !supportLists]>1.<![endif]>b<?pi x?>c", "a1.bc" },
         { "<pre>  two\n  lines</pre>", "  two\n  lines" },
+        { "<pre>a\r\nb\rc</pre>", "a\nb\nc" },
         { "<textarea><b>kept</b></textarea>", "<b>kept</b>" },
         { "<a title='x > y' href=\"a>b\">link</a>", "link" },
         { "a < b and c<3", "a < b and c<3" },
